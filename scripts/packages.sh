@@ -1,0 +1,45 @@
+# Sourced by the set-up scripts: the Debian 12 packages the project builds,
+# tests and runs with, and a function that installs those that are missing.
+
+korvite_packages=(
+    # toolchain
+    build-essential cmake pkg-config clang-14 libclang-rt-14-dev
+    # libraries the programs link
+    libsdl1.2-dev lib3ds-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev libgl-dev
+    # headless OpenGL: X server and Mesa's software renderer
+    xvfb xauth libgl1-mesa-dri libglx-mesa0
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libstb-dev
+    imagemagick xdotool locales
+)
+
+install_missing_packages() {
+    local missing=() p
+    for p in "${korvite_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || {
+            echo "missing packages (${missing[*]}) and not root: install them as root" >&2
+            return 1
+        }
+        sudo=(sudo)
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -q
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Runs a command with an X display: the current one, or a private Xvfb
+# screen of the kind the demo and the GL tests expect.
+with_display() {
+    if [ -n "${DISPLAY:-}" ]; then
+        "$@"
+    else
+        xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+    fi
+}
