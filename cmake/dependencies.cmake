@@ -1,0 +1,18 @@
+# The system libraries the programs link, as imported targets:
+# PkgConfig::SDL, OpenGL::GL, PNG::PNG, JPEG::JPEG, PkgConfig::VORBISFILE,
+# PkgConfig::VORBISENC and lib3ds::lib3ds.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc)
+set(OpenGL_GL_PREFERENCE LEGACY)
+find_package(OpenGL REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+
+find_path(LIB3DS_INCLUDE_DIR lib3ds/types.h REQUIRED)
+find_library(LIB3DS_LIBRARY 3ds REQUIRED)
+add_library(lib3ds::lib3ds UNKNOWN IMPORTED)
+set_target_properties(lib3ds::lib3ds PROPERTIES
+    IMPORTED_LOCATION ${LIB3DS_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${LIB3DS_INCLUDE_DIR})
