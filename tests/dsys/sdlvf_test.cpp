@@ -176,6 +176,7 @@ TEST_F(SdlvfTest, StatusTexts) {
 TEST_F(SdlvfTest, PlaysATrackToItsEnd) {
     const std::string path = fixture("short.ogg", encode_tones({{44100, 2, 13000}}));
     ASSERT_EQ(sdlvf_init(path.c_str()), SDLVF_PLAYING);
+    play_into("out2.raw");
     EXPECT_EQ(wait_for_status(), SDLVF_STOPPED);
     EXPECT_EQ(sdlvf_check(), SDLVF_STOPPED);
     sdlvf_done();
@@ -297,9 +298,11 @@ TEST_F(SdlvfTest, InitReplacesAPlayingTrack) {
     ASSERT_EQ(audio_reopen.load(), 1);
 
     ASSERT_EQ(sdlvf_init(next.c_str()), SDLVF_PLAYING);
+    play_into("out2.raw");
     EXPECT_EQ(wait_for_status(), SDLVF_STOPPED);
     sdlvf_done();
     EXPECT_TRUE(played(read_file(dir.file("out1.raw")), decode(next).all(), device_bytes(2)));
+    EXPECT_FALSE(file_exists(dir.file("out2.raw"))) << "the device was reopened";
 }
 
 // The callback driven by hand, as SDL would, with no device open: every byte
