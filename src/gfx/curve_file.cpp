@@ -146,16 +146,33 @@ struct SaveTarget {
     mode_t mode = 0;
 };
 
+// Follows symbolic links (a bounded number of them, as the system does) to
+// the file they name, which need not exist yet.
+std::string resolve_links(const char* path) {
+    std::string resolved = path;
+    for (int depth = 0; depth < 40; depth++) {
+        struct stat st;
+        if (lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            break;
+        }
+        std::string link(st.st_size > 0 ? st.st_size : 4096, '\0');
+        ssize_t len = readlink(resolved.c_str(), link.data(), link.size());
+        if (len <= 0 || static_cast<size_t>(len) > link.size()) {
+            break;
+        }
+        link.resize(len);
+        size_t slash = resolved.rfind('/');
+        resolved = link[0] == '/' || slash == std::string::npos
+                       ? link
+                       : resolved.substr(0, slash + 1) + link;
+    }
+    return resolved;
+}
+
 SaveTarget save_target(const char* path) {
     SaveTarget target;
-    target.path = path;
+    target.path = resolve_links(path);
     struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = realpath(path, nullptr)) {
-            target.path = real;
-            std::free(real);
-        }
-    }
     if (stat(target.path.c_str(), &st) == 0) {
         target.in_place = !S_ISREG(st.st_mode);
         target.mode = st.st_mode & 07777;

@@ -31,12 +31,15 @@ Vector2 Sphere::inv_map(const Vector3& point) const {
     Vector3 pole = Vector3(0, 1, 0).transformed(rotation);
     Vector3 equator = Vector3(0, 0, 1).transformed(rotation);
 
-    scalar_t phi = static_cast<scalar_t>(std::acos(dot_product(q, pole)));
+    // Rounding can carry a cosine just past +-1 on the poles and on the
+    // meridians u = 0 and u = 0.5, where acos would give NaN.
+    scalar_t phi = static_cast<scalar_t>(std::acos(clamp(dot_product(q, pole), -1.0f, 1.0f)));
     scalar_t v = phi / pi;
     if (v < xsmall_number || 1.0f - v < xsmall_number) {
         return Vector2(0, v);
     }
-    scalar_t theta = static_cast<scalar_t>(std::acos(dot_product(q, equator) / std::sin(phi)));
+    scalar_t cos_theta = dot_product(q, equator) / std::sin(phi);
+    scalar_t theta = static_cast<scalar_t>(std::acos(clamp(cos_theta, -1.0f, 1.0f)));
     scalar_t u = theta / two_pi;
     if (dot_product(q, cross_product(pole, equator)) >= 0.0f) {
         u = 1.0f - u;
