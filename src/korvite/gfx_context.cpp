@@ -137,8 +137,7 @@ bool start_gl() {
     return true;
 }
 
-} // namespace
-
+// SIGSEGV, SIGILL, SIGTERM, SIGFPE and SIGINT, in this order.
 void install_signal_handlers() {
     struct sigaction sa = {};
     sa.sa_handler = signal_handler;
@@ -150,6 +149,8 @@ void install_signal_handlers() {
         sigaction(sig, &sa, nullptr);
     }
 }
+
+} // namespace
 
 bool create_graphics_context(const GraphicsInitParameters& params) {
     gparams = params;

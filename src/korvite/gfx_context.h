@@ -24,8 +24,4 @@ GraphicsInitParameters* get_graphics_init_parameters();
 // The name of an OpenGL error code; "[INVALID ERROR NUMBER]" for unknown codes.
 const char* get_glerror_string(unsigned int code);
 
-// SIGSEGV, SIGILL, SIGTERM, SIGFPE and SIGINT: the engine's handler, which
-// reports the signal, tears the context down and exits with status -1.
-void install_signal_handlers();
-
 #endif

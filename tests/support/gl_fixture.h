@@ -2,9 +2,17 @@
 // created through create_graphics_context from a korvite.conf written into a
 // scratch working directory, and destroyed after the test.
 //
+// A GL test executable is declared with
+//   korvite_add_test(<folder>_gl_tests GL SOURCES ... LIBS ...)
+// and its tests derive their fixtures from GLTest (override config() for
+// another window), drawing into the back buffer and reading it back with the
+// helpers of support/gl_pixels.h.
+//
 // The probe runs once per process, so tests that read the start-up logs rely
 // on CTest running every test in a process of its own. Code that ends in
-// exit (signal handler, quit event, main loop) belongs in EXPECT_EXIT.
+// exit (signal handler, quit event, main loop) belongs in EXPECT_EXIT with the
+// "threadsafe" death-test style, which starts a fresh process rather than
+// forking one that holds an X connection.
 #ifndef TESTS_SUPPORT_GL_FIXTURE_H
 #define TESTS_SUPPORT_GL_FIXTURE_H
 
