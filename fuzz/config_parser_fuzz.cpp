@@ -10,15 +10,19 @@
 #include <string>
 #include <unistd.h>
 
+// The loader reads a named file; a file in memory (/dev/shm) keeps the runs fast.
 static std::string scratch_path() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/config_parser_fuzz.XXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd < 0) {
-        std::abort();
+    const char* dirs[] = {"/dev/shm", tmp && *tmp ? tmp : "/tmp"};
+    for (const char* dir : dirs) {
+        std::string path = std::string(dir) + "/config_parser_fuzz.XXXXXX";
+        int fd = mkstemp(path.data());
+        if (fd >= 0) {
+            close(fd);
+            return path;
+        }
     }
-    close(fd);
-    return path;
+    std::abort();
 }
 
 static void configure(std::uint8_t mode) {
@@ -28,8 +32,15 @@ static void configure(std::uint8_t mode) {
     set_parser_state(2, separators[(mode >> 1) & 3]);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+static const std::string& input_path() {
     static const std::string path = scratch_path();
+    static const bool removed_at_exit = std::atexit([] { unlink(input_path().c_str()); }) == 0;
+    (void)removed_at_exit;
+    return path;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string& path = input_path();
     if (size == 0) {
         return 0;
     }
