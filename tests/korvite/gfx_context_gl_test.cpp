@@ -16,7 +16,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -284,14 +283,9 @@ TEST_F(ContextTest, DestroyTearsDownOnce) {
     EXPECT_EQ(read_file("korvite.log").size(), before + added.size());
 }
 
-// For the death tests: at exit, show the log on stderr and remove the scratch
-// directory, which the ended process cannot remove itself.
-void dump_log_and_clean_up() {
-    std::string log = read_file("korvite.log");
-    fprintf(stderr, "LOG<%s>\n", log.c_str());
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::current_path(ec);
-    std::filesystem::remove_all(dir, ec);
+// For the death tests: at exit, show the log on stderr.
+void dump_log() {
+    fprintf(stderr, "LOG<%s>\n", read_file("korvite.log").c_str());
 }
 
 void fault_at_exit() {
@@ -304,7 +298,8 @@ TEST_F(ContextTest, SignalReportsTearsDownAndExitsWith255) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            atexit(dump_log_and_clean_up);
+            remove_dir_at_exit();
+            atexit(dump_log);
             raise(SIGTERM);
         },
         testing::ExitedWithCode(255),
@@ -318,7 +313,8 @@ TEST_F(ContextTest, FaultDuringTheExitHandlersDoesNotReenterTheHandler) {
     EXPECT_EXIT(
         {
             atexit(fault_at_exit);
-            atexit(dump_log_and_clean_up); // runs first
+            remove_dir_at_exit();
+            atexit(dump_log); // runs first
             raise(SIGTERM);
         },
         testing::ExitedWithCode(255),
@@ -335,7 +331,7 @@ TEST_F(ContextTest, EachInstalledSignalIsHandled) {
         std::string line = "caught signal " + std::to_string(sig) + ", exiting...";
         EXPECT_EXIT(
             {
-                atexit(dump_log_and_clean_up);
+                remove_dir_at_exit();
                 raise(sig);
             },
             testing::ExitedWithCode(255), HasSubstr(line));

@@ -3,6 +3,8 @@
 #include "korvite/gfx_config.h"
 #include "korvite/gfx_context.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 std::string gl_test_config(int width, int height) {
@@ -27,4 +29,14 @@ void GLTest::SetUp() {
 
 void GLTest::TearDown() {
     destroy_graphics_context();
+}
+
+void GLTest::remove_dir_at_exit() {
+    atexit([] {
+        std::error_code ec;
+        std::filesystem::path dir = std::filesystem::current_path(ec);
+        if (!ec) {
+            std::filesystem::remove_all(dir, ec);
+        }
+    });
 }

@@ -35,6 +35,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // For code that ends the process with exit (inside EXPECT_EXIT): removes
+    // the working directory from the exit handlers, since the fixture's own
+    // destructor does not run then.
+    static void remove_dir_at_exit();
+
     // The working directory of the test (the log files are written here).
     TempDir dir{true};
 };

@@ -129,6 +129,7 @@ TEST_F(LoopTest, MainLoopSetsKeyRepeatAndEndsWithStatus0OnQuit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            remove_dir_at_exit();
             quil::set_idle_handler(quit_if_repeat_is_set);
             quil::main_loop();
         },
