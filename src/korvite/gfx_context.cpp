@@ -35,8 +35,8 @@ const char* const gl_error_text[] = {
 // signal) ends the process at once instead of running it all again.
 std::atomic_flag in_signal_handler = ATOMIC_FLAG_INIT;
 
-// The rest of this file's signal code may only call async-signal-safe
-// functions: it formats with its own helpers and writes with write(2).
+// The report of a signal may interrupt any code, the logger's included, so
+// it formats with these helpers and writes with write(2), both safe there.
 std::size_t append(char* buf, std::size_t len, std::size_t cap, const char* s) {
     while (*s && len + 1 < cap) {
         buf[len++] = *s++;
