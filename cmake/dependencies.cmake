@@ -1,12 +1,11 @@
 # The system libraries the programs link, as imported targets:
 # PkgConfig::SDL, OpenGL::GL, PNG::PNG, JPEG::JPEG, PkgConfig::VORBISFILE,
-# PkgConfig::VORBISENC, PkgConfig::VORBIS (libvorbis and libogg, for
-# callers of their own functions) and lib3ds::lib3ds.
+# PkgConfig::VORBISENC and lib3ds::lib3ds.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
-pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc)
-pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis ogg)
+# An encoder calls libvorbis and libogg directly too.
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 set(OpenGL_GL_PREFERENCE LEGACY)
 find_package(OpenGL REQUIRED)
 find_package(PNG REQUIRED)
