@@ -167,7 +167,15 @@ std::string texture_list() {
     return list;
 }
 
-bool generate_data(const std::string& outdir, int threads) {
+std::vector<std::string> generated_files() {
+    std::vector<std::string> paths;
+    for (const Job& job : jobs()) {
+        paths.push_back(job.path);
+    }
+    return paths;
+}
+
+bool generate_data(const std::string& outdir, int threads, const FileFilter& select) {
     std::error_code ec;
     if (!fs::is_directory(outdir, ec)) {
         report_error("output directory %s does not exist", outdir.c_str());
@@ -181,7 +189,16 @@ bool generate_data(const std::string& outdir, int threads) {
             return false;
         }
     }
-    const std::vector<Job> list = jobs();
+    std::vector<Job> list = jobs();
+    if (select) {
+        std::vector<Job> picked;
+        for (Job& job : list) {
+            if (select(job.path)) {
+                picked.push_back(std::move(job));
+            }
+        }
+        list.swap(picked);
+    }
     std::atomic<size_t> next{0};
     std::atomic<bool> ok{true};
     auto worker = [&] {

@@ -3,6 +3,7 @@
 #ifndef DATAGEN_DATAGEN_H
 #define DATAGEN_DATAGEN_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,16 @@ const std::vector<ImageInfo>& image_catalogue();
 // The contents of data/tex_list: the listed images, one path a line.
 std::string texture_list();
 
-// Writes the whole set into `outdir`, which must exist; creates the folders
-// under it. Runs on up to `threads` threads; the output does not depend on
-// their number. False after one message per failed file.
-bool generate_data(const std::string& outdir, int threads);
+// Picks files by their path relative to the output directory.
+using FileFilter = std::function<bool(const std::string& path)>;
+
+// Every file of the set, by path relative to the output directory.
+std::vector<std::string> generated_files();
+
+// Writes the set into `outdir`, which must exist, creating the folders under
+// it; with a filter only the files it picks. Runs on up to `threads`
+// threads; the output does not depend on their number. False after one
+// message per failed file.
+bool generate_data(const std::string& outdir, int threads, const FileFilter& select = {});
 
 #endif
