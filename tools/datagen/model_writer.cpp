@@ -98,8 +98,8 @@ bool write_3ds(const std::string& path, const char* object_name, const Mesh& mes
         f.flags = LIB3DS_FACE_FLAG_VIS_AC | LIB3DS_FACE_FLAG_VIS_BC | LIB3DS_FACE_FLAG_VIS_AB;
         f.smoothing = 1;
         const Vector3& a = mesh.points[mesh.faces[i][0]];
-        const Vector3 n = cross_product(mesh.points[mesh.faces[i][1]] - a,
-                                        mesh.points[mesh.faces[i][2]] - a);
+        const Vector3 n =
+            cross_product(mesh.points[mesh.faces[i][1]] - a, mesh.points[mesh.faces[i][2]] - a);
         const float len = n.length();
         for (int k = 0; k < 3; ++k) {
             f.normal[k] = len > 0.0f ? n[k] / len : 0.0f;

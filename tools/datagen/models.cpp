@@ -117,14 +117,14 @@ Mesh make_dolphin() {
     Mesh m;
     // Body: half height, half width and centre-line height along the body,
     // from the tail stock (t = 0) to the tip of the beak (t = 1).
-    static const scalar_t height[21] = {1.5f,  3.0f,  4.5f, 6.5f,  9.0f,  12.0f, 15.0f,
+    static const scalar_t height[21] = {1.5f,  3.0f,  4.5f,  6.5f,  9.0f,  12.0f, 15.0f,
                                         18.0f, 21.0f, 23.5f, 25.5f, 27.0f, 27.5f, 27.0f,
                                         25.5f, 23.0f, 19.5f, 14.0f, 7.5f,  5.5f,  2.0f};
     static const scalar_t width[21] = {1.5f,  2.5f,  3.5f,  5.0f,  7.0f,  9.0f,  11.5f,
                                        14.0f, 16.0f, 17.8f, 19.0f, 19.8f, 20.0f, 19.6f,
                                        18.6f, 17.0f, 14.5f, 10.5f, 6.5f,  4.5f,  1.8f};
-    static const scalar_t lift[21] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f,
-                                      3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 2.8f, 2.5f,
+    static const scalar_t lift[21] = {0.0f, 0.5f, 1.0f, 1.5f,  2.0f,  2.5f,  3.0f,
+                                      3.0f, 3.0f, 3.0f, 3.0f,  3.0f,  2.8f,  2.5f,
                                       2.0f, 1.2f, 0.0f, -2.0f, -4.5f, -6.0f, -6.5f};
     std::vector<Section> body;
     const int rings = 80;
@@ -151,9 +151,10 @@ Mesh make_dolphin() {
         std::vector<Section> fluke;
         for (int r = 0; r <= 8; ++r) {
             const scalar_t s = static_cast<scalar_t>(r) / 8;
-            fluke.push_back({Vector3(-97.0f - 14.0f * std::pow(s, 1.3f), 0.5f, side * (1.0f + 27.0f * s)),
-                             Vector3(11.0f * (1.0f - s) + 3.0f, 0, 0),
-                             Vector3(0, 2.2f * (1.0f - s) + 0.5f, 0)});
+            fluke.push_back(
+                {Vector3(-97.0f - 14.0f * std::pow(s, 1.3f), 0.5f, side * (1.0f + 27.0f * s)),
+                 Vector3(11.0f * (1.0f - s) + 3.0f, 0, 0),
+                 Vector3(0, 2.2f * (1.0f - s) + 0.5f, 0)});
         }
         add_loft(m, fluke, 16);
     }
@@ -187,10 +188,10 @@ Mesh make_duck() {
             p.z += 260.0f * d * d * (0.5f + 0.5f * (p.z + 580.0f) / 660.0f);
         }
     }
-    add_ellipsoid(m, Vector3(380, 0, 280), Vector3(280, 270, 280), 22, 36); // head
-    add_ellipsoid(m, Vector3(690, 0, 225), Vector3(210, 150, 70), 12, 28);  // beak
+    add_ellipsoid(m, Vector3(340, 0, 190), Vector3(270, 260, 270), 22, 36); // head
+    add_ellipsoid(m, Vector3(640, 0, 135), Vector3(210, 150, 70), 12, 28);  // beak
     for (scalar_t side : {-1.0f, 1.0f}) {
-        add_ellipsoid(m, Vector3(575, side * 135, 360), Vector3(45, 45, 50), 8, 14); // eyes
+        add_ellipsoid(m, Vector3(540, side * 130, 265), Vector3(45, 45, 50), 8, 14); // eyes
     }
     centre_mesh(m);
     return m;
@@ -206,15 +207,15 @@ Mesh make_face() {
         const scalar_t r2 = (x / rx) * (x / rx) + (z / rz) * (z / rz);
         const scalar_t shell = 25.0f * std::sqrt(std::fmax(0.0f, 1.0f - r2));
         const scalar_t inside = std::fmin(1.0f, 4.0f * std::fmax(0.0f, 1.0f - r2));
-        scalar_t f = 13.0f * bump(x, z, 0, -2, 5.5f, 11.0f);                  // nose
-        f += 6.0f * bump(x, z, 0, -12, 7.0f, 4.0f);                           // nose tip
-        f += 4.0f * (bump(x, z, -15, 15, 12, 4) + bump(x, z, 15, 15, 12, 4)); // brows
-        f -= 7.0f * (bump(x, z, -15, 6, 7, 5) + bump(x, z, 15, 6, 7, 5));     // eye hollows
-        f += 2.0f * (bump(x, z, -15, 6, 3, 2.2f) + bump(x, z, 15, 6, 3, 2.2f)); // eyes
-        f += 3.0f * (bump(x, z, -22, -10, 9, 8) + bump(x, z, 22, -10, 9, 8)); // cheeks
+        scalar_t f = 13.0f * bump(x, z, 0, -2, 5.5f, 11.0f);                       // nose
+        f += 6.0f * bump(x, z, 0, -12, 7.0f, 4.0f);                                // nose tip
+        f += 4.0f * (bump(x, z, -15, 15, 12, 4) + bump(x, z, 15, 15, 12, 4));      // brows
+        f -= 7.0f * (bump(x, z, -15, 6, 7, 5) + bump(x, z, 15, 6, 7, 5));          // eye hollows
+        f += 2.0f * (bump(x, z, -15, 6, 3, 2.2f) + bump(x, z, 15, 6, 3, 2.2f));    // eyes
+        f += 3.0f * (bump(x, z, -22, -10, 9, 8) + bump(x, z, 22, -10, 9, 8));      // cheeks
         f += 3.0f * (bump(x, z, 0, -21, 11, 2.6f) + bump(x, z, 0, -27, 10, 2.6f)); // lips
-        f -= 3.0f * bump(x, z, 0, -24, 10, 1.2f);                             // mouth
-        f += 3.5f * bump(x, z, 0, -38, 10, 6);                                // chin
+        f -= 3.0f * bump(x, z, 0, -24, 10, 1.2f);                                  // mouth
+        f += 3.5f * bump(x, z, 0, -38, 10, 6);                                     // chin
         return shell + inside * f;
     };
     m.points.push_back(Vector3(0, depth(0, 0), 0));
