@@ -13,7 +13,6 @@
 #include "text_files.h"
 
 #include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -25,59 +24,47 @@ namespace fs = std::filesystem;
 
 const char* const subdirs[] = {"data", "data/img", "data/geom", "data/music", "data/sdr"};
 
-Image make_image(const ImageInfo& info) {
-    const std::string name = fs::path(info.path).filename().string();
-    const std::string stem = fs::path(info.path).stem().string();
-    if (stem.rfind("nebula_", 0) == 0) {
-        return make_sky_face(Sky::nebula, stem.c_str() + 7, info.width);
-    }
-    for (const char* face : sky_faces) {
-        if (stem == face) {
-            return make_sky_face(Sky::daylight, face, info.width);
-        }
-    }
-    if (name == "presents.png") {
-        return make_presents_logo();
-    }
-    if (name == "title.png") {
-        return make_title_logo();
-    }
-    if (name == "greets.png") {
-        return make_greetings();
-    }
-    if (name == "loading.jpg") {
-        return make_loading_screen();
-    }
-    if (stem.rfind("label_", 0) == 0) {
-        std::string caption = stem.substr(6);
-        for (char& c : caption) {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        return make_label(caption);
-    }
-    if (name == "spark.png") {
-        return make_spark(info.width);
-    }
-    if (name == "star.png") {
-        return make_star(info.width);
-    }
-    if (name == "volcano.jpg") {
-        return make_lava(info.width, info.height);
-    }
-    if (name == "cracks.jpg") {
-        return make_cracks(info.width, info.height);
-    }
-    if (name == "tavisko.jpg") {
-        return make_stone(info.width);
-    }
-    if (name == "brick1_base1.jpg") {
-        return make_brick(info.width);
-    }
-    return make_mud(info.width);
+template <Sky sky, int face>
+Image sky_face(int w, int) {
+    return make_sky_face(sky, sky_faces[face], w);
+}
+
+template <int label>
+Image label_image(int, int) {
+    static const char* const captions[4] = {"DOLPHIN", "DUCK", "FACE", "TEAPOT"};
+    return make_label(captions[label]);
+}
+
+Image presents(int, int) {
+    return make_presents_logo();
+}
+Image title(int, int) {
+    return make_title_logo();
+}
+Image greets(int, int) {
+    return make_greetings();
+}
+Image loading(int, int) {
+    return make_loading_screen();
+}
+Image spark(int w, int) {
+    return make_spark(w);
+}
+Image star(int w, int) {
+    return make_star(w);
+}
+Image stone(int w, int) {
+    return make_stone(w);
+}
+Image brick(int w, int) {
+    return make_brick(w);
+}
+Image mud(int w, int) {
+    return make_mud(w);
 }
 
 bool write_image(const std::string& path, const ImageInfo& info) {
-    const Image img = make_image(info);
+    const Image img = info.make(info.width, info.height);
     switch (info.format) {
     case ImageFormat::jpeg:
         return write_jpeg(path, img, 90);
@@ -125,33 +112,33 @@ std::vector<Job> jobs() {
 const std::vector<ImageInfo>& image_catalogue() {
     using F = ImageFormat;
     static const std::vector<ImageInfo> images = {
-        {"data/img/nebula_py.jpg", F::jpeg, 512, 512, true},
-        {"data/img/nebula_ny.jpg", F::jpeg, 512, 512, true},
-        {"data/img/nebula_pz.jpg", F::jpeg, 512, 512, true},
-        {"data/img/nebula_nz.jpg", F::jpeg, 512, 512, true},
-        {"data/img/nebula_px.jpg", F::jpeg, 512, 512, true},
-        {"data/img/nebula_nx.jpg", F::jpeg, 512, 512, true},
-        {"data/img/py.jpg", F::jpeg, 512, 512, true},
-        {"data/img/ny.jpg", F::jpeg, 512, 512, true},
-        {"data/img/pz.jpg", F::jpeg, 512, 512, true},
-        {"data/img/nz.jpg", F::jpeg, 512, 512, true},
-        {"data/img/px.jpg", F::jpeg, 512, 512, true},
-        {"data/img/nx.jpg", F::jpeg, 512, 512, true},
-        {"data/img/presents.png", F::png_rgba, 512, 128, true},
-        {"data/img/title.png", F::png_rgba, 1024, 128, true},
-        {"data/img/volcano.jpg", F::jpeg, 512, 256, true},
-        {"data/img/cracks.jpg", F::jpeg, 512, 256, true},
-        {"data/img/tavisko.jpg", F::jpeg, 512, 512, true},
-        {"data/img/brick1_base1.jpg", F::jpeg, 512, 512, true},
-        {"data/img/mud.jpg", F::jpeg, 512, 512, true},
-        {"data/img/greets.png", F::png_rgba, 1024, 512, true},
-        {"data/img/label_dolphin.png", F::png_rgba, 256, 256, true},
-        {"data/img/label_duck.png", F::png_rgba, 256, 256, true},
-        {"data/img/label_face.png", F::png_rgba, 256, 256, true},
-        {"data/img/label_teapot.png", F::png_rgba, 256, 256, true},
-        {"data/img/spark.png", F::png_rgba, 64, 64, true},
-        {"data/img/star.png", F::png_rgba, 32, 32, true},
-        {"data/img/loading.jpg", F::jpeg, 1024, 512, false},
+        {"data/img/nebula_py.jpg", F::jpeg, 512, 512, true, sky_face<Sky::nebula, 0>},
+        {"data/img/nebula_ny.jpg", F::jpeg, 512, 512, true, sky_face<Sky::nebula, 1>},
+        {"data/img/nebula_pz.jpg", F::jpeg, 512, 512, true, sky_face<Sky::nebula, 2>},
+        {"data/img/nebula_nz.jpg", F::jpeg, 512, 512, true, sky_face<Sky::nebula, 3>},
+        {"data/img/nebula_px.jpg", F::jpeg, 512, 512, true, sky_face<Sky::nebula, 4>},
+        {"data/img/nebula_nx.jpg", F::jpeg, 512, 512, true, sky_face<Sky::nebula, 5>},
+        {"data/img/py.jpg", F::jpeg, 512, 512, true, sky_face<Sky::daylight, 0>},
+        {"data/img/ny.jpg", F::jpeg, 512, 512, true, sky_face<Sky::daylight, 1>},
+        {"data/img/pz.jpg", F::jpeg, 512, 512, true, sky_face<Sky::daylight, 2>},
+        {"data/img/nz.jpg", F::jpeg, 512, 512, true, sky_face<Sky::daylight, 3>},
+        {"data/img/px.jpg", F::jpeg, 512, 512, true, sky_face<Sky::daylight, 4>},
+        {"data/img/nx.jpg", F::jpeg, 512, 512, true, sky_face<Sky::daylight, 5>},
+        {"data/img/presents.png", F::png_rgba, 512, 128, true, presents},
+        {"data/img/title.png", F::png_rgba, 1024, 128, true, title},
+        {"data/img/volcano.jpg", F::jpeg, 512, 256, true, make_lava},
+        {"data/img/cracks.jpg", F::jpeg, 512, 256, true, make_cracks},
+        {"data/img/tavisko.jpg", F::jpeg, 512, 512, true, stone},
+        {"data/img/brick1_base1.jpg", F::jpeg, 512, 512, true, brick},
+        {"data/img/mud.jpg", F::jpeg, 512, 512, true, mud},
+        {"data/img/greets.png", F::png_rgba, 1024, 512, true, greets},
+        {"data/img/label_dolphin.png", F::png_rgba, 256, 256, true, label_image<0>},
+        {"data/img/label_duck.png", F::png_rgba, 256, 256, true, label_image<1>},
+        {"data/img/label_face.png", F::png_rgba, 256, 256, true, label_image<2>},
+        {"data/img/label_teapot.png", F::png_rgba, 256, 256, true, label_image<3>},
+        {"data/img/spark.png", F::png_rgba, 64, 64, true, spark},
+        {"data/img/star.png", F::png_rgba, 32, 32, true, star},
+        {"data/img/loading.jpg", F::jpeg, 1024, 512, false, loading},
     };
     return images;
 }

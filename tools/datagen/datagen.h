@@ -13,11 +13,14 @@ enum class ImageFormat {
     png_rgba // 8-bit RGBA with straight alpha
 };
 
+struct Image;
+
 struct ImageInfo {
     const char* path; // relative to the output directory
     ImageFormat format;
     int width, height;
-    bool listed; // loaded by the parts, so named in data/tex_list
+    bool listed;                          // loaded by the parts, so named in data/tex_list
+    Image (*make)(int width, int height); // draws the picture
 };
 
 // Every image of the set, in the order of data/tex_list.
