@@ -140,7 +140,8 @@ TEST_F(DataModelsTest, MaterialIsOpaqueSmoothAndUntextured) {
         EXPECT_EQ(mat->texture2_map.name[0], '\0');
         EXPECT_EQ(mat->reflection_map.name[0], '\0');
         EXPECT_EQ(mat->self_illum_map.name[0], '\0');
-        EXPECT_EQ(mat->autorefl_map.flags, 0u) << "an automatic reflection map would replace the exhibit's";
+        EXPECT_EQ(mat->autorefl_map.flags, 0u)
+            << "an automatic reflection map would replace the exhibit's";
     }
 }
 
@@ -149,7 +150,8 @@ TEST(ModelsTest, MeshesAreWeldedAndWithinSixteenBitIndices) {
         const char* name;
         Mesh mesh;
     };
-    const Case cases[] = {{"dolphin", make_dolphin()}, {"duck", make_duck()}, {"face", make_face()}};
+    const Case cases[] = {
+        {"dolphin", make_dolphin()}, {"duck", make_duck()}, {"face", make_face()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_LE(c.mesh.points.size(), 65535u);

@@ -43,11 +43,11 @@ std::vector<CurveData> curve_data() {
 
     // Radius (x) against height (y), from the base to the top; the last
     // point sits just off the axis (a radius of 0 gives no normal there).
-    curves.push_back({"data/pillar.curve",
-                      "pillar profile",
-                      {Vector3(5.2f, 0, 0), Vector3(5.0f, 1, 0), Vector3(4.0f, 2, 0),
-                       Vector3(3.4f, 4, 0), Vector3(3.2f, 10, 0), Vector3(3.2f, 16, 0),
-                       Vector3(3.4f, 20, 0), Vector3(4.2f, 21.5f, 0), Vector3(5.0f, 22.5f, 0),
-                       Vector3(5.0f, 23.5f, 0), Vector3(0.01f, 23.5f, 0)}});
+    curves.push_back(
+        {"data/pillar.curve",
+         "pillar profile",
+         {Vector3(5.2f, 0, 0), Vector3(5.0f, 1, 0), Vector3(4.0f, 2, 0), Vector3(3.4f, 4, 0),
+          Vector3(3.2f, 10, 0), Vector3(3.2f, 16, 0), Vector3(3.4f, 20, 0), Vector3(4.2f, 21.5f, 0),
+          Vector3(5.0f, 22.5f, 0), Vector3(5.0f, 23.5f, 0), Vector3(0.01f, 23.5f, 0)}});
     return curves;
 }

@@ -4,6 +4,8 @@
 
 #include "image_writer.h"
 #include "lettering.h"
+#include "model_writer.h"
+#include "models.h"
 #include "ogg_writer.h"
 #include "report.h"
 #include "sky.h"
@@ -87,6 +89,17 @@ std::vector<Job> jobs() {
                     [](const std::string& p) { return write_ogg_vorbis(p, render_song()); }});
     for (const ImageInfo& info : image_catalogue()) {
         list.push_back({info.path, [info](const std::string& p) { return write_image(p, info); }});
+    }
+    const struct {
+        const char* path;
+        const char* object;
+        Mesh (*make)();
+    } models[] = {{"data/geom/dolphin.3ds", "Loft01", make_dolphin},
+                  {"data/geom/duck.3ds", "Object03", make_duck},
+                  {"data/geom/chrmface.3ds", "0main01", make_face}};
+    for (const auto& m : models) {
+        list.push_back(
+            {m.path, [m](const std::string& p) { return write_3ds(p, m.object, m.make()); }});
     }
     const std::pair<const char*, std::string> texts[] = {
         {"korvite.conf", korvite_conf()},
