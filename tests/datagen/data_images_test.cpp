@@ -231,8 +231,7 @@ TEST(SkyCubeTest, FaceDirectionsAreThoseOfTheCubesPlanes) {
         }
         for (float u : {0.0f, 0.25f, 1.0f}) {
             for (float v : {0.0f, 0.5f, 1.0f}) {
-                float d[3];
-                sky_face_direction(faces[f].code, u, v, d);
+                const Vector3 d = sky_face_direction(faces[f].code, u, v);
                 for (int c = 0; c < 3; ++c) {
                     // The face's centre lies half an edge from the cube's, against its normal.
                     const float want = (u - 0.5f) * i[c] + (v - 0.5f) * j[c] - 0.5f * n[c];
@@ -260,14 +259,9 @@ TEST_F(DataImagesTest, SkyCubeFacesMeetWithoutSeams) {
                     continue;
                 }
                 // The face b's plane as origin + u du + v dv.
-                float o[3], pu[3], pv[3], du[3], dv[3];
-                sky_face_direction(fb, 0, 0, o);
-                sky_face_direction(fb, 1, 0, pu);
-                sky_face_direction(fb, 0, 1, pv);
-                for (int k = 0; k < 3; ++k) {
-                    du[k] = pu[k] - o[k];
-                    dv[k] = pv[k] - o[k];
-                }
+                const Vector3 o = sky_face_direction(fb, 0, 0);
+                const Vector3 du = sky_face_direction(fb, 1, 0) - o;
+                const Vector3 dv = sky_face_direction(fb, 0, 1) - o;
                 const Picture& a = faces[fa];
                 const Picture& b = faces[fb];
                 const int n = a.width - 1;
@@ -276,19 +270,13 @@ TEST_F(DataImagesTest, SkyCubeFacesMeetWithoutSeams) {
                 for (int i = 0; i <= n; ++i) {
                     const int edge[4][2] = {{i, 0}, {i, n}, {0, i}, {n, i}};
                     for (const auto& e : edge) {
-                        float d[3];
-                        sky_face_direction(fa, e[0] / float(n), 1.0f - e[1] / float(n), d);
-                        float rel[3] = {d[0] - o[0], d[1] - o[1], d[2] - o[2]};
-                        const float u = (rel[0] * du[0] + rel[1] * du[1] + rel[2] * du[2]);
-                        const float v = (rel[0] * dv[0] + rel[1] * dv[1] + rel[2] * dv[2]);
+                        const Vector3 d =
+                            sky_face_direction(fa, e[0] / float(n), 1.0f - e[1] / float(n));
+                        const float u = dot_product(d - o, du), v = dot_product(d - o, dv);
                         // On b's plane and within its square?
-                        const float back[3] = {o[0] + u * du[0] + v * dv[0],
-                                               o[1] + u * du[1] + v * dv[1],
-                                               o[2] + u * du[2] + v * dv[2]};
-                        if (std::fabs(back[0] - d[0]) + std::fabs(back[1] - d[1]) +
-                                    std::fabs(back[2] - d[2]) >
-                                1e-4f ||
-                            u < -1e-4f || u > 1.0001f || v < -1e-4f || v > 1.0001f) {
+                        const Vector3 off = o + u * du + v * dv - d;
+                        if (off.length() > 1e-4f || u < -1e-4f || u > 1.0001f || v < -1e-4f ||
+                            v > 1.0001f) {
                             continue;
                         }
                         const int bx = static_cast<int>(std::lround(u * n));

@@ -11,37 +11,27 @@
 
 const char* const sky_faces[6] = {"py", "ny", "pz", "nz", "px", "nx"};
 
-void sky_face_direction(const char* face, float u, float v, float d[3]) {
+Vector3 sky_face_direction(const char* face, float u, float v) {
     const float a = u - 0.5f, b = v - 0.5f;
     if (std::strcmp(face, "py") == 0) {
-        d[0] = a, d[1] = 0.5f, d[2] = -b;
-    } else if (std::strcmp(face, "ny") == 0) {
-        d[0] = a, d[1] = -0.5f, d[2] = b;
-    } else if (std::strcmp(face, "pz") == 0) {
-        d[0] = a, d[1] = b, d[2] = 0.5f;
-    } else if (std::strcmp(face, "nz") == 0) {
-        d[0] = a, d[1] = -b, d[2] = -0.5f;
-    } else if (std::strcmp(face, "px") == 0) {
-        d[0] = 0.5f, d[1] = b, d[2] = -a;
-    } else {
-        d[0] = -0.5f, d[1] = b, d[2] = a;
+        return Vector3(a, 0.5f, -b);
     }
+    if (std::strcmp(face, "ny") == 0) {
+        return Vector3(a, -0.5f, b);
+    }
+    if (std::strcmp(face, "pz") == 0) {
+        return Vector3(a, b, 0.5f);
+    }
+    if (std::strcmp(face, "nz") == 0) {
+        return Vector3(a, -b, -0.5f);
+    }
+    if (std::strcmp(face, "px") == 0) {
+        return Vector3(0.5f, b, -a);
+    }
+    return Vector3(-0.5f, b, a);
 }
 
 namespace {
-
-struct Dir {
-    float x, y, z;
-};
-
-float dot(const Dir& p, const Dir& q) {
-    return p.x * q.x + p.y * q.y + p.z * q.z;
-}
-
-Dir normalized(float x, float y, float z) {
-    const float len = std::sqrt(x * x + y * y + z * z);
-    return Dir{x / len, y / len, z / len};
-}
 
 // Stars from a 3-D lattice of cells around the sphere of radius star_grid:
 // a cell may hold one star, seen where the direction comes within its small
@@ -49,7 +39,7 @@ Dir normalized(float x, float y, float z) {
 // 27 cells around a direction hold every star that can reach it.
 constexpr float star_grid = 100.0f;
 
-Rgba stars(const Dir& d) {
+Rgba stars(const Vector3& d) {
     const float px = d.x * star_grid, py = d.y * star_grid, pz = d.z * star_grid;
     const int cx = static_cast<int>(std::floor(px)), cy = static_cast<int>(std::floor(py)),
               cz = static_cast<int>(std::floor(pz));
@@ -67,8 +57,8 @@ Rgba stars(const Dir& d) {
                 if (std::fabs(r - star_grid) > 0.5f) {
                     continue;
                 }
-                const Dir s{sx / r, sy / r, sz / r};
-                const float ang_sq = 2.0f * (1.0f - dot(d, s)); // chord length squared
+                const Vector3 s(sx / r, sy / r, sz / r);
+                const float ang_sq = 2.0f * (1.0f - dot_product(d, s)); // chord length squared
                 const float size = 0.0022f + 0.0022f * hash3f(x, y, z, 4u);
                 const float glow = std::exp(-ang_sq / (size * size));
                 if (glow < 1e-3f) {
@@ -87,15 +77,15 @@ Rgba stars(const Dir& d) {
     return sum;
 }
 
-Rgba nebula(const Dir& d) {
+Rgba nebula(const Vector3& d) {
     // Two large-scale density fields give the clouds their shape; a third
     // picks the colour, so hue changes are independent of brightness.
     const float n1 = fbm(d.x * 1.8f + 3.1f, d.y * 1.8f, d.z * 1.8f - 1.7f, 6, 11u);
     const float n2 = fbm(d.x * 3.5f, d.y * 3.5f + 5.2f, d.z * 3.5f, 5, 12u);
     const float hue = fbm(d.x * 1.2f, d.y * 1.2f, d.z * 1.2f + 8.0f, 3, 13u);
     // A soft band along a tilted great circle, like a galactic plane.
-    const Dir axis = normalized(0.3f, 0.85f, -0.42f);
-    const float band = std::exp(-dot(d, axis) * dot(d, axis) * 6.0f);
+    const Vector3 axis = Vector3(0.3f, 0.85f, -0.42f).normalized();
+    const float band = std::exp(-dot_product(d, axis) * dot_product(d, axis) * 6.0f);
 
     const float dens = smoothstep(-0.15f, 0.55f, n1 + 0.35f * band) *
                        (0.55f + 0.45f * smoothstep(-0.4f, 0.5f, n2));
@@ -115,13 +105,13 @@ Rgba nebula(const Dir& d) {
     return c;
 }
 
-Rgba daylight(const Dir& d) {
+Rgba daylight(const Vector3& d) {
     const Rgba zenith = rgb(0.22f, 0.42f, 0.80f), haze = rgb(0.75f, 0.78f, 0.80f),
                earth = rgb(0.30f, 0.25f, 0.18f);
-    const Dir sun = normalized(-200.0f, 250.0f, -400.0f);
+    const Vector3 sun = Vector3(-200.0f, 250.0f, -400.0f).normalized();
     Rgba sky = mix(haze, zenith, std::pow(clamp01(d.y), 0.45f));
     // Warm glow around the sun and a small bright disc.
-    const float cs = dot(d, sun);
+    const float cs = dot_product(d, sun);
     sky = added(sky, scaled(rgb(1.0f, 0.85f, 0.55f), 0.35f * std::pow(clamp01(cs), 24.0f)));
     sky = mix(sky, rgb(1.0f, 0.98f, 0.9f), smoothstep(0.9985f, 0.9993f, cs));
 
@@ -152,9 +142,7 @@ Image make_sky_face(Sky sky, const char* face, int size) {
     const float inv = 1.0f / static_cast<float>(size - 1);
     for (int r = 0; r < size; ++r) {
         for (int c = 0; c < size; ++c) {
-            float d[3];
-            sky_face_direction(face, c * inv, 1.0f - r * inv, d);
-            const Dir n = normalized(d[0], d[1], d[2]);
+            const Vector3 n = sky_face_direction(face, c * inv, 1.0f - r * inv).normalized();
             img.at(c, r) = sky == Sky::nebula ? nebula(n) : daylight(n);
         }
     }

@@ -4,6 +4,7 @@
 #define DATAGEN_SKY_H
 
 #include "image.h"
+#include "math/vector.h"
 
 enum class Sky {
     nebula,  // deep space for the pipes and space parts
@@ -16,7 +17,7 @@ extern const char* const sky_faces[6];
 // World direction (unnormalised) of the point (u, v) of a face, u to the
 // right and v upwards in the image, as the face's plane is laid in the
 // scene; the face is one of sky_faces.
-void sky_face_direction(const char* face, float u, float v, float dir[3]);
+Vector3 sky_face_direction(const char* face, float u, float v);
 
 // One face of size x size texels; its edge texels lie exactly on the cube's
 // edges (u = column / (size - 1)), so clamped sampling meets the neighbour.
