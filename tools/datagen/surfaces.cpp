@@ -3,14 +3,14 @@
 // for the sphere maps, from 3-D noise of the sphere point under each texel.
 #include "surfaces.h"
 
+#include "math/scalar.h"
+#include "math/vector.h"
 #include "noise.h"
 #include "rng.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float tau = 6.2831853f;
 
 // Texel centre in 0..1 on both axes.
 float centre(int i, int n) {
@@ -19,11 +19,9 @@ float centre(int i, int n) {
 
 // The point of the unit sphere that the sphere mesh maps to (u, v): v = 1
 // is the +y pole, u turns about y.
-void sphere_point(float u, float v, float p[3]) {
-    const float a = 3.1415927f * (1.0f - v), b = tau * u;
-    p[0] = std::sin(a) * std::sin(b);
-    p[1] = std::cos(a);
-    p[2] = -std::sin(a) * std::cos(b);
+Vector3 sphere_point(float u, float v) {
+    const float a = pi * (1.0f - v), b = two_pi * u;
+    return Vector3(std::sin(a) * std::sin(b), std::cos(a), -std::sin(a) * std::cos(b));
 }
 
 // Thin bright lines where a noise field crosses zero, 1 on the line.
@@ -42,7 +40,7 @@ Image make_stone(int size) {
             const float turb = fbm(u * p, v * p, 0.3f, 5, 31u, {p, p, 0});
             const float grain = fbm(u * p * 8, v * p * 8, 1.7f, 2, 32u, {p * 8, p * 8, 0});
             // Integer wave numbers along u and v keep the veins periodic.
-            const float vein = std::fabs(std::sin(tau * (2.0f * u + v) + 4.0f * turb));
+            const float vein = std::fabs(std::sin(two_pi * (2.0f * u + v) + 4.0f * turb));
             const float dark = 1.0f - 0.35f * std::pow(1.0f - vein, 8.0f);
             const float cloud = 0.92f + 0.08f * turb;
             Rgba c = scaled(rgb(0.86f, 0.84f, 0.79f), dark * cloud + 0.03f * grain);
@@ -102,10 +100,9 @@ Image make_lava(int width, int height) {
     Image img(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            float p[3];
-            sphere_point(centre(x, width), 1.0f - centre(y, height), p);
-            const float n = fbm(p[0] * 2.5f, p[1] * 2.5f, p[2] * 2.5f, 5, 61u);
-            const float warp = fbm(p[0] * 4.0f + 7.0f, p[1] * 4.0f, p[2] * 4.0f, 4, 62u);
+            const Vector3 p = sphere_point(centre(x, width), 1.0f - centre(y, height));
+            const float n = fbm(p.x * 2.5f, p.y * 2.5f, p.z * 2.5f, 5, 61u);
+            const float warp = fbm(p.x * 4.0f + 7.0f, p.y * 4.0f, p.z * 4.0f, 4, 62u);
             const float veins = ridge(n + 0.25f * warp, 0.09f);
             const float pools = smoothstep(0.25f, 0.55f, warp);
             const float heat = clamp01(veins + 0.7f * pools);
@@ -124,10 +121,9 @@ Image make_cracks(int width, int height) {
     Image img(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            float p[3];
-            sphere_point(centre(x, width), 1.0f - centre(y, height), p);
-            const float n = fbm(p[0] * 3.0f, p[1] * 3.0f, p[2] * 3.0f, 5, 71u);
-            const float m = fbm(p[0] * 5.0f + 2.0f, p[1] * 5.0f, p[2] * 5.0f, 4, 72u);
+            const Vector3 p = sphere_point(centre(x, width), 1.0f - centre(y, height));
+            const float n = fbm(p.x * 3.0f, p.y * 3.0f, p.z * 3.0f, 5, 71u);
+            const float m = fbm(p.x * 5.0f + 2.0f, p.y * 5.0f, p.z * 5.0f, 4, 72u);
             const float line = std::fmax(ridge(n, 0.05f), 0.7f * ridge(m, 0.035f));
             const float glow = std::fmax(ridge(n, 0.16f), 0.6f * ridge(m, 0.11f)) * 0.25f;
             const float k = std::fmax(line, glow);
