@@ -168,7 +168,7 @@ void space_section(Buses& b) {
     }
     // The distortion: half-time beat under a wobbling bass.
     play_crash(b.dry, t_distort, 0.9f, 16u);
-    for (double t = t_distort; t < 54.0 - 0.01; t += bar) {
+    for (double t = t_distort; t < t_undistort; t += bar) {
         play_kick(b.dry, t, 0.9f);
         play_kick(b.dry, t + 5 * step * 2, 0.7f);
         play_snare(b.dry, t + beat * 2, 0.8f);
