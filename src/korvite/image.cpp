@@ -1,0 +1,87 @@
+// The image front end: opens the file, tests the signatures in the order PNG,
+// JPEG, TGA and hands the file to the first reader that recognises it; saving
+// dispatches on the format. Each reader and the TGA writer close the file they
+// are given, so the front end closes it only where none of them ran.
+#include "korvite/image.h"
+
+#include "common/log.h"
+#include "korvite/image_jpeg.h"
+#include "korvite/image_png.h"
+#include "korvite/image_tga.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+unsigned int save_flags = 0;
+
+} // namespace
+
+bool image_size_ok(unsigned long width, unsigned long height) {
+    if (width >= 1 && height >= 1 && width <= max_image_side && height <= max_image_side &&
+        width * height <= max_image_pixels) {
+        return true;
+    }
+    error("Image loading error: a picture of %lux%lu pixels is not supported", width, height);
+    return false;
+}
+
+void* load_image(const char* path, int* width, int* height) {
+    FILE* fp = std::fopen(path, "rb");
+    if (!fp) {
+        std::fprintf(stderr, "Image loading error: could not open file %s\n", path);
+        return nullptr;
+    }
+    if (check_png(fp)) {
+        return load_png(fp, width, height);
+    }
+    if (check_jpeg(fp)) {
+        return load_jpeg(fp, width, height);
+    }
+    if (check_tga(fp)) {
+        return load_tga(fp, width, height);
+    }
+    std::fclose(fp);
+    return nullptr;
+}
+
+void free_image(void* pixels) {
+    std::free(pixels);
+}
+
+int save_image(const char* path, void* pixels, int width, int height, int format) {
+    FILE* fp = std::fopen(path, "wb");
+    if (!fp) {
+        std::fprintf(stderr, "Image saving error: could not open file %s for writing\n", path);
+        return -1;
+    }
+    switch (format) {
+    case IMG_FMT_TGA:
+        if (save_tga(fp, pixels, width, height) == -1) {
+            std::fprintf(stderr, "Image saving error: could not write file %s\n", path);
+            return -1;
+        }
+        return 0;
+    case IMG_FMT_PNG:
+        save_png(fp, pixels, width, height);
+        break;
+    case IMG_FMT_JPEG:
+        save_jpeg(fp, pixels, width, height);
+        break;
+    default:
+        std::fprintf(stderr, "Image saving error: error saving %s, invalid format specification",
+                     path);
+        break;
+    }
+    std::fclose(fp);
+    return 0;
+}
+
+void set_image_save_flags(unsigned int flags) {
+    save_flags = flags;
+}
+
+unsigned int get_image_save_flags() {
+    return save_flags;
+}

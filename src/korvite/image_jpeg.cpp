@@ -1,0 +1,113 @@
+// JPEG files through libjpeg. The decoder writes B, G, R and an opaque alpha
+// byte per pixel straight into the pixel block, which are the bytes of the
+// pixel's 0xAARRGGBB word. libjpeg's errors print its message and jump back
+// here instead of ending the program.
+#include "korvite/image_jpeg.h"
+
+#include "korvite/image.h"
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#ifndef JCS_EXTENSIONS
+#error "libjpeg-turbo's extended colour spaces are needed"
+#endif
+
+namespace {
+
+constexpr std::size_t jpeg_signature_size = 10;
+// SOI followed by an APP0 marker
+constexpr unsigned char jfif_start[] = {0xFF, 0xD8, 0xFF, 0xE0};
+// Scanlines handed to libjpeg per call; it fills as many as its row group has.
+constexpr JDIMENSION rows_per_read = 16;
+
+struct JpegError {
+    jpeg_error_mgr mgr; // first, so that libjpeg's pointer to it is one to this
+    std::jmp_buf jump;
+};
+
+void error_exit(j_common_ptr cinfo) {
+    (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+// The decoder's state lives in the caller's frame, so that it is still known
+// after error_exit has jumped back into decode().
+struct JpegDecode {
+    FILE* fp;
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    std::uint32_t* pixels;
+};
+
+// This frame holds no object with a destructor: error_exit jumps into it.
+bool decode(JpegDecode* d) {
+    j_decompress_ptr cinfo = &d->cinfo;
+    cinfo->err = jpeg_std_error(&d->err.mgr);
+    d->err.mgr.error_exit = error_exit;
+    if (setjmp(d->err.jump)) {
+        return false;
+    }
+    jpeg_create_decompress(cinfo);
+    jpeg_stdio_src(cinfo, d->fp);
+    jpeg_read_header(cinfo, TRUE);
+    if (!image_size_ok(cinfo->image_width, cinfo->image_height)) {
+        return false;
+    }
+    cinfo->out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(cinfo);
+
+    const std::size_t w = cinfo->output_width;
+    d->pixels = static_cast<std::uint32_t*>(std::malloc(w * cinfo->output_height * 4));
+    if (!d->pixels) {
+        return false;
+    }
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW rows[rows_per_read];
+        JDIMENSION n = cinfo->output_height - cinfo->output_scanline;
+        n = n < rows_per_read ? n : rows_per_read;
+        for (JDIMENSION k = 0; k < n; k++) {
+            rows[k] = reinterpret_cast<JSAMPROW>(d->pixels + (cinfo->output_scanline + k) * w);
+        }
+        jpeg_read_scanlines(cinfo, rows, n);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+} // namespace
+
+bool check_jpeg(FILE* fp) {
+    unsigned char head[jpeg_signature_size];
+    if (std::fseek(fp, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, fp) != sizeof head) {
+        return false;
+    }
+    // Byte 6, the first letter of "JFIF", is not looked at.
+    return std::memcmp(head, jfif_start, sizeof jfif_start) == 0 && head[7] == 'F' &&
+           head[8] == 'I' && head[9] == 'F';
+}
+
+void* load_jpeg(FILE* fp, int* width, int* height) {
+    // Zeroed, so that destroying a decompressor that was never made is safe.
+    JpegDecode d{};
+    d.fp = fp;
+    const bool ok = std::fseek(fp, 0, SEEK_SET) == 0 && decode(&d);
+    if (ok) {
+        *width = static_cast<int>(d.cinfo.output_width);
+        *height = static_cast<int>(d.cinfo.output_height);
+    } else {
+        std::free(d.pixels);
+        d.pixels = nullptr;
+    }
+    jpeg_destroy_decompress(&d.cinfo);
+    std::fclose(fp);
+    return d.pixels;
+}
+
+void save_jpeg(FILE*, void*, int, int) {
+    std::fputs("saving jpeg files is not implemented yet\n", stderr);
+}

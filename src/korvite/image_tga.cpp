@@ -1,0 +1,193 @@
+// TGA files: the reader takes uncompressed true-colour pictures (image type 2)
+// ending in the TGA 2.0 footer; the writer stores 24-bit pictures, or 32-bit
+// ones with the alpha save flag, with that footer. Header fields are
+// little-endian and go through the byte-order helpers.
+#include "korvite/image_tga.h"
+
+#include "korvite/byte_order.h"
+#include "korvite/image.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The last 18 bytes of a TGA 2.0 file; the reader compares the first 17.
+const char footer_signature[] = "TRUEVISION-XFILE.";
+constexpr std::size_t footer_signature_size = sizeof footer_signature;
+static_assert(footer_signature_size == 18, "signature and its terminating zero");
+
+constexpr int image_type_true_color = 2;
+constexpr int descriptor_alpha_bits = 0x0F;
+constexpr int descriptor_top_first = 0x20;
+
+struct TgaHeader {
+    int id_length;
+    int color_map_type;
+    int image_type;
+    int color_map_length;
+    int color_map_entry_bits;
+    unsigned int width;
+    unsigned int height;
+    int descriptor;
+};
+
+TgaHeader read_header(FILE* fp) {
+    TgaHeader h;
+    h.id_length = static_cast<std::uint8_t>(read_int8(fp));
+    h.color_map_type = static_cast<std::uint8_t>(read_int8(fp));
+    h.image_type = static_cast<std::uint8_t>(read_int8(fp));
+    read_int16(fp); // first colour map entry
+    h.color_map_length = static_cast<std::uint16_t>(read_int16(fp));
+    h.color_map_entry_bits = static_cast<std::uint8_t>(read_int8(fp));
+    read_int16(fp); // x origin
+    read_int16(fp); // y origin
+    h.width = static_cast<std::uint16_t>(read_int16(fp));
+    h.height = static_cast<std::uint16_t>(read_int16(fp));
+    read_int8(fp); // pixel depth: the descriptor's alpha bits decide the pixel size
+    h.descriptor = static_cast<std::uint8_t>(read_int8(fp));
+    return h;
+}
+
+// Skips the image ID and a colour map of type 1.
+bool skip_to_pixels(FILE* fp, const TgaHeader& h) {
+    long skip = h.id_length;
+    if (h.color_map_type == 1) {
+        skip += static_cast<long>(h.color_map_length) * h.color_map_entry_bits / 8;
+    }
+    return std::fseek(fp, skip, SEEK_CUR) == 0;
+}
+
+void expand_bgr(const unsigned char* bgr, std::uint32_t* dst, std::size_t count) {
+    for (std::size_t j = 0; j < count; j++, bgr += 3) {
+        dst[j] = 0xFF000000u | std::uint32_t(bgr[2]) << 16 | std::uint32_t(bgr[1]) << 8 | bgr[0];
+    }
+}
+
+// Reads the file rows into their picture rows; rows the file does not hold
+// are set to 0.
+void read_pixels(FILE* fp, const TgaHeader& h, std::uint32_t* pixels, unsigned char* bgr_row) {
+    const std::size_t w = h.width;
+    const bool top_first = (h.descriptor & descriptor_top_first) != 0;
+    for (std::size_t i = 0; i < h.height; i++) {
+        std::uint32_t* dst = pixels + (top_first ? i : h.height - 1 - i) * w;
+        std::size_t got;
+        if (!bgr_row) {
+            // B, G, R, A file bytes are the word's bytes in memory
+            got = std::fread(dst, 4, w, fp);
+        } else {
+            got = std::fread(bgr_row, 3, w, fp);
+            expand_bgr(bgr_row, dst, got);
+        }
+        if (got < w) {
+            std::memset(dst + got, 0, (w - got) * 4);
+            std::size_t rest = h.height - 1 - i;
+            std::memset(top_first ? dst + w : pixels, 0, rest * w * 4);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool check_tga(FILE* fp) {
+    char tail[footer_signature_size];
+    if (std::fseek(fp, -static_cast<long>(footer_signature_size), SEEK_END) != 0 ||
+        std::fread(tail, 1, sizeof tail, fp) != sizeof tail) {
+        return false;
+    }
+    return std::memcmp(tail, footer_signature, footer_signature_size - 1) == 0;
+}
+
+void* load_tga(FILE* fp, int* width, int* height) {
+    if (std::fseek(fp, 0, SEEK_SET) != 0) {
+        std::fclose(fp);
+        return nullptr;
+    }
+    TgaHeader h = read_header(fp);
+    if (std::feof(fp) || std::ferror(fp)) {
+        std::fclose(fp);
+        return nullptr;
+    }
+    if (h.image_type != image_type_true_color) {
+        std::fclose(fp);
+        std::fputs("only true color tga images supported\n", stderr);
+        return nullptr;
+    }
+    if (!skip_to_pixels(fp, h) || !image_size_ok(h.width, h.height)) {
+        std::fclose(fp);
+        return nullptr;
+    }
+
+    const bool alpha = (h.descriptor & descriptor_alpha_bits) != 0;
+    auto* pixels = static_cast<std::uint32_t*>(std::malloc(std::size_t(h.width) * h.height * 4));
+    auto* bgr_row = alpha ? nullptr : static_cast<unsigned char*>(std::malloc(h.width * 3));
+    if (!pixels || (!alpha && !bgr_row)) {
+        std::free(pixels);
+        std::free(bgr_row);
+        std::fclose(fp);
+        return nullptr;
+    }
+    read_pixels(fp, h, pixels, bgr_row);
+    std::free(bgr_row);
+    std::fclose(fp);
+    *width = static_cast<int>(h.width);
+    *height = static_cast<int>(h.height);
+    return pixels;
+}
+
+int save_tga(FILE* fp, void* pixels, int width, int height) {
+    if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF) {
+        std::fclose(fp);
+        return -1;
+    }
+    const unsigned int flags = get_image_save_flags();
+    const bool alpha = (flags & IMG_SAVE_ALPHA) != 0;
+    int descriptor = alpha ? 0x28 : 0x20;
+    if (flags & IMG_SAVE_INVERT) {
+        descriptor &= ~descriptor_top_first;
+    }
+
+    write_int8(fp, 0); // no image ID
+    write_int8(fp, 0); // no colour map
+    write_int8(fp, image_type_true_color);
+    write_int16(fp, 0);
+    write_int16(fp, 0);
+    write_int8(fp, 0);
+    write_int16(fp, 0); // x origin
+    write_int16(fp, 0); // y origin
+    write_int16(fp, width);
+    write_int16(fp, height);
+    write_int8(fp, alpha ? 32 : 24);
+    write_int8(fp, descriptor);
+
+    const std::size_t count = std::size_t(width) * height;
+    const auto* src = static_cast<const std::uint32_t*>(pixels);
+    if (alpha) {
+        std::fwrite(src, 4, count, fp);
+    } else {
+        // Rows and pixels go out in memory order, so the block is packed in
+        // chunks regardless of rows.
+        constexpr std::size_t chunk_pixels = 1024;
+        unsigned char chunk[3 * chunk_pixels];
+        for (std::size_t done = 0; done < count;) {
+            std::size_t n = count - done < chunk_pixels ? count - done : chunk_pixels;
+            for (std::size_t j = 0; j < n; j++) {
+                std::uint32_t p = src[done + j];
+                chunk[3 * j] = static_cast<unsigned char>(p);
+                chunk[3 * j + 1] = static_cast<unsigned char>(p >> 8);
+                chunk[3 * j + 2] = static_cast<unsigned char>(p >> 16);
+            }
+            std::fwrite(chunk, 3, n, fp);
+            done += n;
+        }
+    }
+
+    write_int32(fp, 0); // extension area offset
+    write_int32(fp, 0); // developer directory offset
+    std::fwrite(footer_signature, 1, footer_signature_size, fp);
+    bool ok = !std::ferror(fp);
+    ok = std::fclose(fp) == 0 && ok;
+    return ok ? 0 : -1;
+}

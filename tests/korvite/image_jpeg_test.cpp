@@ -1,0 +1,189 @@
+#include "korvite/image_jpeg.h"
+
+#include "korvite/image.h"
+#include "korvite/image_fixtures.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+// Flat 8x8 blocks of two colours, top half and bottom half, which JPEG at full
+// quality keeps within a step or two.
+Picture two_colours(int width, int height, std::uint32_t top, std::uint32_t bottom) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.loaded = true;
+    for (int i = 0; i < width * height; i++) {
+        p.pixels.push_back(i / width < height / 2 ? top : bottom);
+    }
+    return p;
+}
+
+Picture grey_of(const Picture& p) {
+    Picture g = p;
+    for (auto& w : g.pixels) {
+        std::uint32_t v = w & 0xFF;
+        w = 0xFF000000u | v << 16 | v << 8 | v;
+    }
+    return g;
+}
+
+class JpegTest : public testing::Test {
+protected:
+    // A JFIF file from ImageMagick, which must begin with APP0.
+    std::string write_jfif(const Picture& p, const std::string& options = "") {
+        EXPECT_TRUE(magick_write(p, "rgb", "JPEG:a.jpg", "-quality 100 -strip " + options));
+        std::string file = read_file("a.jpg");
+        EXPECT_EQ(file.substr(0, 4), "\xFF\xD8\xFF\xE0");
+        EXPECT_EQ(file.substr(6, 4), "JFIF");
+        return file;
+    }
+
+    TempDir dir{true};
+};
+
+TEST_F(JpegTest, ReadsJfifFilesAsOpaqueRgb) {
+    const Picture colours = two_colours(16, 16, 0xFFC03010, 0xFF2080E0);
+    const Picture grey = two_colours(16, 16, 0xFF404040, 0xFFD0D0D0);
+    struct Case {
+        const char* name;
+        const Picture* given;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"baseline", &colours, ""},
+        {"progressive", &colours, "-interlace JPEG"},
+        {"grey", &grey, "-colorspace Gray"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_jfif(*c.given, c.options);
+        EXPECT_TRUE(same_pixels(load_picture("a.jpg"), *c.given, 3));
+    }
+}
+
+TEST_F(JpegTest, OddSizeKeepsItsRows) {
+    Picture given = grey_of(two_colours(13, 11, 0xFF202020, 0xFFE0E0E0));
+    write_jfif(given, "-colorspace Gray");
+    Picture p = load_picture("a.jpg");
+    ASSERT_EQ(p.width, 13);
+    ASSERT_EQ(p.height, 11);
+    // the rows away from the edge between the halves
+    for (int x = 0; x < 13; x++) {
+        EXPECT_NEAR(int(p.pixels[x] & 0xFF), 0x20, 6) << x;
+        EXPECT_NEAR(int(p.pixels[10 * 13 + x] & 0xFF), 0xE0, 6) << x;
+        EXPECT_EQ(p.pixels[10 * 13 + x] >> 24, 0xFFu);
+    }
+}
+
+// The same data with an Exif APP1 segment in place of APP0 is a valid JPEG that
+// the signature test does not accept.
+TEST_F(JpegTest, ExifFirstFileIsNotRecognised) {
+    std::string jfif = write_jfif(two_colours(8, 8, 0xFF808080, 0xFF808080));
+    std::size_t app0_length =
+        static_cast<unsigned char>(jfif[4]) << 8 | static_cast<unsigned char>(jfif[5]);
+    std::string tiff = std::string("II*\0\x08\0\0\0\0\0\0\0\0\0", 14);
+    std::string app1_body = std::string("Exif\0\0", 6) + tiff;
+    std::string app1 = std::string("\xFF\xE1") + static_cast<char>((app1_body.size() + 2) >> 8) +
+                       static_cast<char>(app1_body.size() + 2) + app1_body;
+    std::string exif = jfif.substr(0, 2) + app1 + jfif.substr(4 + app0_length);
+    write_file("exif.jpg", exif);
+
+    CaptureStderr();
+    EXPECT_FALSE(load_picture("exif.jpg").loaded);
+    EXPECT_EQ(GetCapturedStderr(), "");
+
+    FILE* fp = std::fopen("exif.jpg", "rb");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_FALSE(check_jpeg(fp));
+    int w = 0, h = 0;
+    void* pixels = load_jpeg(fp, &w, &h);
+    EXPECT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 8);
+    free_image(pixels);
+}
+
+TEST_F(JpegTest, DamagedFileGivesLibjpegMessageAndNoPicture) {
+    std::string jfif = write_jfif(two_colours(16, 16, 0xFF102030, 0xFF405060));
+    std::size_t app0_end =
+        4 + (static_cast<unsigned char>(jfif[4]) << 8 | static_cast<unsigned char>(jfif[5]));
+    std::size_t sof = jfif.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    std::string bad_sof = jfif;
+    bad_sof[sof + 3] = 3; // a frame header that is far too short
+    const Case cases[] = {
+        {"no image", jfif.substr(0, app0_end) + "\xFF\xD9", "JPEG datastream contains no image"},
+        {"bad frame header", bad_sof, "Bogus marker length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("bad.jpg", c.bytes);
+        CaptureStderr();
+        EXPECT_FALSE(load_picture("bad.jpg").loaded);
+        EXPECT_NE(GetCapturedStderr().find(c.message), std::string::npos);
+    }
+}
+
+TEST_F(JpegTest, TruncatedScanStillGivesThePicture) {
+    std::string jfif = write_jfif(test_pattern(64, 64, false));
+    write_file("cut.jpg", jfif.substr(0, jfif.size() * 2 / 3));
+    CaptureStderr();
+    Picture p = load_picture("cut.jpg");
+    std::string err = GetCapturedStderr();
+    ASSERT_TRUE(p.loaded);
+    EXPECT_EQ(p.width, 64);
+    EXPECT_EQ(p.height, 64);
+    EXPECT_NE(err.find("Premature end of JPEG file"), std::string::npos);
+}
+
+TEST_F(JpegTest, ForgedFrameSizeIsRefusedBeforeAllocating) {
+    std::string jfif = write_jfif(two_colours(16, 16, 0xFF102030, 0xFF405060));
+    std::size_t sof = jfif.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    // marker, length, precision, then height and width, big-endian
+    jfif[sof + 5] = '\x4E';
+    jfif[sof + 6] = '\x20';
+    jfif[sof + 7] = '\x4E';
+    jfif[sof + 8] = '\x20';
+    write_file("big.jpg", jfif);
+    CaptureStderr();
+    EXPECT_FALSE(load_picture("big.jpg").loaded);
+    EXPECT_NE(GetCapturedStderr().find("20000x20000 pixels is not supported"), std::string::npos);
+}
+
+TEST_F(JpegTest, SignatureNeedsTenBytes) {
+    struct Case {
+        std::string bytes;
+        bool recognised;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"\xFF\xD8\xFF\xE0", false},
+        {std::string("\xFF\xD8\xFF\xE0\0\x10JFI", 9), false},
+        {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), true},
+        {std::string("\xFF\xD8\xFF\xE0\0\x10XFIF", 10), true}, // byte 6 is not looked at
+        {std::string("\xFF\xD8\xFF\xE1\0\x10JFIF", 10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        write_file("s.jpg", c.bytes);
+        FILE* fp = std::fopen("s.jpg", "rb");
+        ASSERT_NE(fp, nullptr);
+        EXPECT_EQ(check_jpeg(fp), c.recognised);
+        std::fclose(fp);
+    }
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "korvite/image_png.h"
+
+#include "korvite/image.h"
+#include "korvite/image_fixtures.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <string>
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+// IHDR starts at byte 8: length, "IHDR", width, height, bit depth (24), colour type (25).
+int png_bit_depth(const std::string& file) {
+    return static_cast<unsigned char>(file[24]);
+}
+int png_color_type(const std::string& file) {
+    return static_cast<unsigned char>(file[25]);
+}
+
+class PngTest : public testing::Test {
+protected:
+    TempDir dir{true};
+};
+
+TEST_F(PngTest, ReadsEightBitRgbAndRgba) {
+    struct Case {
+        const char* name;
+        const char* channels;
+        const char* output;
+        const char* options;
+        bool alpha;
+        int color_type;
+    };
+    const Case cases[] = {
+        {"RGB", "rgb", "PNG24:a.png", "", false, 2},
+        {"RGBA", "rgba", "PNG32:a.png", "", true, 6},
+        {"RGB interlaced", "rgb", "PNG24:a.png", "-interlace PNG", false, 2},
+        {"RGBA interlaced", "rgba", "PNG32:a.png", "-interlace PNG", true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture given = test_pattern(9, 7, c.alpha);
+        ASSERT_TRUE(magick_write(given, c.channels, c.output, c.options));
+        std::string file = read_file("a.png");
+        ASSERT_EQ(png_color_type(file), c.color_type);
+        ASSERT_EQ(png_bit_depth(file), 8);
+        EXPECT_TRUE(same_pixels(load_picture("a.png"), given));
+    }
+}
+
+TEST_F(PngTest, OtherKindsAreRefusedSilently) {
+    struct Case {
+        const char* name;
+        const char* channels;
+        const char* output;
+        int color_type, bit_depth;
+    };
+    const Case cases[] = {
+        {"palette", "rgb", "PNG8:a.png", 3, 8},
+        {"grey", "rgb",
+         "-colorspace Gray -define png:color-type=0 -define png:bit-depth=8 PNG:a.png", 0, 8},
+        {"grey with alpha", "rgba",
+         "-colorspace Gray -define png:color-type=4 -define png:bit-depth=8 PNG:a.png", 4, 8},
+        {"16-bit RGB", "rgb", "PNG48:a.png", 2, 16},
+        {"16-bit RGBA", "rgba", "PNG64:a.png", 6, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(magick_write(test_pattern(5, 4, true), c.channels, c.output));
+        std::string file = read_file("a.png");
+        ASSERT_EQ(png_color_type(file), c.color_type);
+        ASSERT_EQ(png_bit_depth(file), c.bit_depth);
+        CaptureStderr();
+        EXPECT_FALSE(load_picture("a.png").loaded);
+        EXPECT_EQ(GetCapturedStderr(), "");
+    }
+}
+
+TEST_F(PngTest, TruncatedFileIsRefused) {
+    ASSERT_TRUE(magick_write(test_pattern(64, 64, true), "rgba", "PNG32:a.png"));
+    std::string file = read_file("a.png");
+    std::size_t idat = file.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const std::size_t cuts[] = {idat + 20, file.size() - 12, 30};
+    for (std::size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        write_file("cut.png", file.substr(0, cut));
+        CaptureStderr();
+        EXPECT_FALSE(load_picture("cut.png").loaded);
+        EXPECT_NE(GetCapturedStderr().find("libpng error"), std::string::npos);
+    }
+}
+
+// ImageMagick will not make a picture this wide, so the header of a small one
+// is given the new size (and a matching checksum).
+TEST_F(PngTest, PictureAboveTheSizeLimitIsRefused) {
+    ASSERT_TRUE(magick("-size 2x1 xc:red PNG24:a.png"));
+    std::string file = read_file("a.png");
+    file[16 + 2] = '\x40';
+    file[16 + 3] = '\x01'; // width 16385
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(file.data() + 12), 17);
+    for (int i = 0; i < 4; i++) {
+        file[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    }
+    write_file("wide.png", file);
+    CaptureStderr();
+    EXPECT_FALSE(load_picture("wide.png").loaded);
+    EXPECT_NE(GetCapturedStderr().find("16385x1 pixels is not supported"), std::string::npos);
+}
+
+TEST_F(PngTest, SignatureNeedsEightBytes) {
+    const std::string contents[] = {"", "\x89PNG", "\x89PNG\r\n\x1A\n"};
+    const bool expected[] = {false, false, true};
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        write_file("s.png", contents[i]);
+        FILE* fp = std::fopen("s.png", "rb");
+        ASSERT_NE(fp, nullptr);
+        EXPECT_EQ(check_png(fp), expected[i]);
+        std::fclose(fp);
+    }
+}
+
+} // namespace
