@@ -308,9 +308,16 @@ TEST_F(CurveFileTest, MalformedFiles) {
     EXPECT_EQ(messages[0], "failed to open file " + missing);
 }
 
+// All three kinds write the same lines but for the kind.
 TEST_F(CurveFileTest, BezierSavesButDoesNotLoad) {
+    auto catmull_rom = make<CatmullRomSplineCurve>("b", sample_points);
+    ASSERT_TRUE(save_curve(path.c_str(), catmull_rom.get()));
+    std::string text = read_file(path);
+    text.replace(text.find("catmullrom\n"), 10, "bezier");
+
     auto bezier = make<BezierSpline>("b", sample_points);
     ASSERT_TRUE(save_curve(path.c_str(), bezier.get()));
+    EXPECT_EQ(read_file(path), text);
     EXPECT_EQ(load(path), nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "unsupported curve type (bezier\n) or not a curve file");
