@@ -1,0 +1,81 @@
+// Fuzzes the option-file loader and reader. The first byte picks the settings
+// (the graphics-configuration '=' ';' or the particle-file ':' '#', and the
+// separators); the rest is the file.
+#include "common/config_parser.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+// The loader reads a named file; a file in memory (/dev/shm) keeps the runs fast.
+static std::string scratch_path() {
+    const char* tmp = std::getenv("TMPDIR");
+    const char* dirs[] = {"/dev/shm", tmp && *tmp ? tmp : "/tmp"};
+    for (const char* dir : dirs) {
+        std::string path = std::string(dir) + "/config_parser_fuzz.XXXXXX";
+        int fd = mkstemp(path.data());
+        if (fd >= 0) {
+            close(fd);
+            return path;
+        }
+    }
+    std::abort();
+}
+
+static void configure(std::uint8_t mode) {
+    set_parser_state(0, (mode & 1) ? ':' : '=');
+    set_parser_state(1, (mode & 1) ? '#' : ';');
+    static const char* const separators[] = {" \t", "", " \t,", " \t\n"};
+    set_parser_state(2, separators[(mode >> 1) & 3]);
+}
+
+static const std::string& input_path() {
+    static const std::string path = scratch_path();
+    static const bool removed_at_exit = std::atexit([] { unlink(input_path().c_str()); }) == 0;
+    (void)removed_at_exit;
+    return path;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string& path = input_path();
+    if (size == 0) {
+        return 0;
+    }
+    configure(data[0]);
+    std::FILE* fp = std::fopen(path.c_str(), "wb");
+    if (!fp) {
+        std::abort();
+    }
+    std::fwrite(data + 1, 1, size - 1, fp);
+    std::fclose(fp);
+
+    if (load_config_file(path.c_str()) != 0) {
+        std::abort();
+    }
+    // Every call consumes at least one stored line, so this reaches the end.
+    for (std::size_t i = 0; i <= size; i++) {
+        ConfigOption* o = get_next_option();
+        if (!o) {
+            continue;
+        }
+        std::size_t name_len = std::strlen(o->option);
+        std::size_t value_len = std::strlen(o->str_value);
+        if (name_len + value_len >= size || std::memchr(o->option, '\n', name_len) ||
+            std::memchr(o->str_value, '\n', value_len)) {
+            std::abort();
+        }
+        bool number = o->str_value[0] >= '0' && o->str_value[0] <= '9';
+        if (number != ((o->flags & config_flag_number) != 0) ||
+            (!number && (o->int_value != 0 || o->flt_value != 0.0f))) {
+            std::abort();
+        }
+    }
+    if (get_next_option()) {
+        std::abort();
+    }
+    destroy_config_parser();
+    return 0;
+}

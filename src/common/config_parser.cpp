@@ -1,0 +1,204 @@
+// The option-file parser. A load cleans the whole file into memory, one stored
+// line per kept line; get_next_option then splits one stored line per call.
+// Lines are read whole, whatever their length.
+#include "common/config_parser.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+// The separator string is kept to this many characters.
+static constexpr std::size_t max_separators = 255;
+
+using SeparatorSet = std::array<bool, 256>; // indexed by the character as an unsigned byte
+
+static constexpr SeparatorSet make_separators(const char* chars) {
+    SeparatorSet set{};
+    for (std::size_t i = 0; i < max_separators && chars[i]; i++) {
+        set[static_cast<unsigned char>(chars[i])] = true;
+    }
+    return set;
+}
+
+static char sym_assign = '=';
+static char sym_comment = ';';
+static SeparatorSet seperators = make_separators(" \t");
+
+static std::string config_file; // the cleaned text, every kept line ending in '\n'
+static std::size_t cfgptr;      // read position in config_file
+static std::string cfg_name, cfg_value;
+static ConfigOption cfg_opt;
+
+static bool is_separator(char c) {
+    return seperators[static_cast<unsigned char>(c)];
+}
+
+static void clear_option() {
+    cfg_opt = ConfigOption{};
+    cfg_name.clear();
+    cfg_value.clear();
+}
+
+// Cleans the text of one file into config_file, fed in chunks of any size.
+// A kept line is stored without separators and without its comment; a line
+// that holds nothing else (empty, blanks only, a comment, with or without
+// blanks before it) is not stored at all.
+class LineCleaner {
+public:
+    void feed(const char* data, std::size_t len) {
+        for (std::size_t i = 0; i < len; i++) {
+            char c = data[i];
+            if (c == '\n') {
+                end_line();
+            } else if (in_comment_) {
+                continue;
+            } else if (c == sym_comment) {
+                in_comment_ = true;
+            } else if (!is_separator(c)) {
+                config_file.push_back(c);
+                kept_++;
+            }
+        }
+    }
+
+    // The last line may have no newline of its own.
+    void finish() { end_line(); }
+
+private:
+    void end_line() {
+        // The line's own newline is a separator like any other character; a
+        // comment always leaves a newline in its place.
+        if (kept_ > 0 && (in_comment_ || !is_separator('\n'))) {
+            config_file.push_back('\n');
+        }
+        kept_ = 0;
+        in_comment_ = false;
+    }
+
+    std::size_t kept_ = 0;
+    bool in_comment_ = false;
+};
+
+static bool read_and_clean(std::FILE* fp) {
+    LineCleaner cleaner;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0) {
+        cleaner.feed(chunk, n);
+    }
+    if (std::ferror(fp)) {
+        return false;
+    }
+    cleaner.finish();
+    return true;
+}
+
+// The leading decimal integer of text, which begins with a digit; a number too
+// large for an int gives the largest int.
+static int leading_int(const char* text) {
+    errno = 0;
+    long v = std::strtol(text, nullptr, 10);
+    if (errno == ERANGE || v > INT_MAX) {
+        return INT_MAX;
+    }
+    return static_cast<int>(v);
+}
+
+void set_parser_state(int setting, int value) {
+    // A character may arrive sign-extended from a plain char.
+    if (value < CHAR_MIN || value > UCHAR_MAX) {
+        return;
+    }
+    char c = static_cast<char>(value);
+    switch (setting) {
+    case 0:
+        sym_assign = c;
+        break;
+    case 1:
+        sym_comment = c;
+        break;
+    default:
+        // Setting 3 (the piece size) changes nothing: lines are read whole.
+        break;
+    }
+}
+
+void set_parser_state(int setting, const char* value) {
+    if (setting != 2 || !value) {
+        return;
+    }
+    seperators = make_separators(value);
+}
+
+int load_config_file(const char* path) {
+    destroy_config_parser();
+    if (!path) {
+        return -1;
+    }
+    std::FILE* fp = std::fopen(path, "r");
+    if (!fp) {
+        return -1;
+    }
+    bool ok;
+    try {
+        ok = read_and_clean(fp);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    std::fclose(fp);
+    if (!ok) {
+        destroy_config_parser();
+        return -1;
+    }
+    return 0;
+}
+
+ConfigOption* get_next_option() {
+    if (cfgptr >= config_file.size()) {
+        return nullptr;
+    }
+    std::size_t end = config_file.find('\n', cfgptr);
+    if (end == std::string::npos) {
+        end = config_file.size();
+    }
+    std::size_t line = cfgptr;
+    cfgptr = end < config_file.size() ? end + 1 : end;
+
+    const char* text = config_file.data();
+    const void* found = std::memchr(text + line, sym_assign, end - line);
+    if (!found) {
+        return nullptr;
+    }
+    std::size_t assign = static_cast<const char*>(found) - text;
+    try {
+        cfg_name.assign(config_file, line, assign - line);
+        cfg_value.assign(config_file, assign + 1, end - assign - 1);
+    } catch (const std::bad_alloc&) {
+        clear_option();
+        return nullptr;
+    }
+    cfg_opt.option = cfg_name.data();
+    cfg_opt.str_value = cfg_value.data();
+    cfg_opt.flags = 0;
+    cfg_opt.int_value = 0;
+    cfg_opt.flt_value = 0.0f;
+    if (cfg_value[0] >= '0' && cfg_value[0] <= '9') {
+        cfg_opt.flags |= config_flag_number;
+        cfg_opt.int_value = leading_int(cfg_opt.str_value);
+        cfg_opt.flt_value = std::strtof(cfg_opt.str_value, nullptr);
+    }
+    return &cfg_opt;
+}
+
+void destroy_config_parser() {
+    std::string().swap(config_file);
+    std::string().swap(cfg_name);
+    std::string().swap(cfg_value);
+    cfgptr = 0;
+    clear_option();
+}
