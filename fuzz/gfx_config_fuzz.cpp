@@ -1,0 +1,54 @@
+// Fuzzes the graphics-configuration reader: the input is a korvite.conf.
+// Whatever it holds, the reader returns a record or null and never overruns.
+#include "common/log.h"
+#include "korvite/gfx_config.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+static std::string scratch_path() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/gfx_config_fuzz.XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0) {
+        std::abort();
+    }
+    close(fd);
+    return path;
+}
+
+static void quiet_logger() {
+    // The reader sets its own console verbosity and reports every malformed
+    // file on stderr. libFuzzer keeps the stream it took at start-up and the
+    // sanitizers write to descriptor 2, so only the logger's stream goes away.
+    stderr = std::fopen("/dev/null", "w");
+    if (!stderr) {
+        std::abort();
+    }
+    set_log_verbosity(0);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = scratch_path();
+    static bool quiet = (quiet_logger(), true);
+    (void)quiet;
+    std::FILE* fp = std::fopen(path.c_str(), "wb");
+    if (!fp) {
+        std::abort();
+    }
+    std::fwrite(data, 1, size, fp);
+    std::fclose(fp);
+
+    GraphicsInitParameters* p = load_graphics_context_config(path.c_str());
+    if (p) {
+        unsigned short known = DONT_CARE_BPP | DONT_CARE_DEPTH | DONT_CARE_STENCIL;
+        if ((p->dont_care_flags & ~known) != 0 || p->x < 0 || p->y < 0 || p->bpp < 0 ||
+            p->depth_bits < 0 || p->stencil_bits < 0) {
+            std::abort();
+        }
+    }
+    return 0;
+}

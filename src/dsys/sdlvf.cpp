@@ -1,0 +1,192 @@
+// Music playback over SDL 1.2 audio and libvorbisfile. The audio thread decodes
+// in the callback; the main thread opens, reopens and closes the device, and
+// touches the decoder only while the device is closed or under the audio lock.
+#include "dsys/sdlvf.h"
+#include "dsys/sdlvf_internal.h"
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <SDL.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int held_max = 4096; // also the most bytes asked of one decoder read
+constexpr Uint16 device_samples = 2048;
+
+const char* const audio_errors[] = {
+    "playing audio",
+    "audio playback has been stopped",
+    "could not open input file for reading",
+    "input file does not appear to be an valid bitstream",
+    "unable to get information about the current logical bitstream",
+    "unable to open the audio device",
+};
+constexpr int audio_error_count = sizeof(audio_errors) / sizeof(audio_errors[0]);
+
+OggVorbis_File audio_vf; // zero while no track is open; ov_clear leaves it zero
+
+// The audio thread's own state. The main thread resets it in decoder_open,
+// while the device is closed.
+unsigned char buf[held_max]; // the first bytes of a new bitstream, held back
+int buflen = 0;
+int curr = -1; // libvorbisfile's section number of the last read
+int stopped = 0;
+int reopen = 0;
+
+int audio_open() {
+    audio_stopped.store(0, std::memory_order_relaxed);
+    audio_reopen.store(0, std::memory_order_relaxed);
+    vorbis_info* vi = ov_info(&audio_vf, -1);
+    if (!vi) {
+        return SDLVF_ERR_INFO;
+    }
+    // A stream may claim a rate that SDL's int cannot hold.
+    if (vi->rate > INT_MAX) {
+        return SDLVF_ERR_DEVICE;
+    }
+    SDL_AudioSpec desired;
+    std::memset(&desired, 0, sizeof desired);
+    desired.freq = static_cast<int>(vi->rate);
+    desired.format = AUDIO_S16LSB;
+    desired.channels = static_cast<Uint8>(vi->channels);
+    desired.samples = device_samples;
+    desired.callback = audio_callback;
+    desired.userdata = nullptr;
+    // No obtained format: SDL converts when the hardware differs.
+    if (SDL_OpenAudio(&desired, nullptr) < 0) {
+        return SDLVF_ERR_DEVICE;
+    }
+    SDL_PauseAudio(0);
+    return SDLVF_PLAYING;
+}
+
+// The callback has returned for good once this is done.
+void audio_close() {
+    SDL_CloseAudio();
+}
+
+} // namespace
+
+std::atomic<int> audio_stopped{0};
+std::atomic<int> audio_reopen{0};
+
+int decoder_open(const char* path) {
+    buflen = 0;
+    curr = -1;
+    stopped = 0;
+    reopen = 0;
+    audio_stopped.store(0, std::memory_order_relaxed);
+    audio_reopen.store(0, std::memory_order_relaxed);
+
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        return SDLVF_ERR_FILE;
+    }
+    // On success the decoder owns the file and closes it in ov_clear.
+    if (ov_open(file, &audio_vf, nullptr, 0) < 0) {
+        std::fclose(file);
+        return SDLVF_ERR_STREAM;
+    }
+    return SDLVF_PLAYING;
+}
+
+void audio_callback(void* /*userdata*/, unsigned char* stream, int len) {
+    // Events found by the previous callback reach the main thread now.
+    if (stopped || reopen) {
+        audio_stopped.store(stopped, std::memory_order_relaxed);
+        audio_reopen.store(reopen, std::memory_order_relaxed);
+        stopped = 0;
+        reopen = 0;
+    }
+    if (audio_stopped.load(std::memory_order_relaxed) ||
+        audio_reopen.load(std::memory_order_relaxed)) {
+        return;
+    }
+
+    int filled = 0;
+    if (buflen > 0) {
+        filled = std::min(buflen, len);
+        std::memcpy(stream, buf, filled);
+        std::memmove(buf, buf + filled, buflen - filled);
+        buflen -= filled;
+    }
+
+    int errors = 0;
+    while (filled < len) {
+        const int last = curr;
+        char* out = reinterpret_cast<char*>(stream) + filled;
+        const long got = ov_read(&audio_vf, out, std::min(len - filled, held_max), 0, 2, 1, &curr);
+        if (got < 0) {
+            // A hole or bad data; a stream that yields nothing else ends here.
+            if (++errors >= sdlvf_max_decode_errors) {
+                stopped = 1;
+                return;
+            }
+            continue;
+        }
+        errors = 0;
+        if (got == 0) {
+            stopped = 1;
+            return;
+        }
+        if (curr != last && last != -1) {
+            // A new bitstream, maybe in another format: its first bytes wait
+            // for the device that the main thread reopens for it.
+            std::memcpy(buf, out, got);
+            buflen = static_cast<int>(got);
+            std::memset(out, 0, got);
+            reopen = 1;
+            return;
+        }
+        filled += static_cast<int>(got);
+    }
+}
+
+int sdlvf_init(const char* path) {
+    sdlvf_done();
+    const int status = decoder_open(path);
+    if (status != SDLVF_PLAYING) {
+        return status;
+    }
+    const int opened = audio_open();
+    if (opened != SDLVF_PLAYING) {
+        ov_clear(&audio_vf);
+    }
+    return opened;
+}
+
+int sdlvf_check() {
+    if (audio_stopped.load(std::memory_order_relaxed)) {
+        return SDLVF_STOPPED;
+    }
+    if (!audio_reopen.load(std::memory_order_relaxed)) {
+        return SDLVF_PLAYING;
+    }
+    // The held-back bytes play first on the reopened device.
+    audio_close();
+    return audio_open();
+}
+
+int sdlvf_seek(double seconds) {
+    SDL_LockAudio();
+    const int result = ov_time_seek_lap(&audio_vf, seconds);
+    SDL_UnlockAudio();
+    return result;
+}
+
+void sdlvf_done() {
+    audio_close();
+    ov_clear(&audio_vf);
+}
+
+const char* sdlvf_strerror(int code) {
+    if (code < 0 || code >= audio_error_count) {
+        return "unknown audio error";
+    }
+    return audio_errors[code];
+}

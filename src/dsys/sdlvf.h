@@ -1,0 +1,31 @@
+// Music playback: one Ogg Vorbis track decoded by libvorbisfile inside SDL's
+// audio callback. The main thread polls once per frame for the end of the
+// track and for a new logical bitstream that needs the device reopened.
+#ifndef DSYS_SDLVF_H
+#define DSYS_SDLVF_H
+
+// The status codes; sdlvf_strerror gives their texts.
+enum {
+    SDLVF_PLAYING = 0,
+    SDLVF_STOPPED = 1,
+    SDLVF_ERR_FILE = 2,
+    SDLVF_ERR_STREAM = 3,
+    SDLVF_ERR_INFO = 4,
+    SDLVF_ERR_DEVICE = 5
+};
+
+// Opens the track and the audio device and starts playback: 0, or 2 to 5.
+// A track that is already playing is stopped and released first.
+int sdlvf_init(const char* path);
+// Main thread, once per frame: 0 while playing, 1 once the track has ended,
+// or the result of reopening the device after a change of bitstream.
+int sdlvf_check();
+// Moves the playback position (lapped time seek) with the audio thread locked
+// out; libvorbisfile's result (0, or negative when nothing is open).
+int sdlvf_seek(double seconds);
+// Closes the device, then releases the decoder; harmless when nothing is open.
+void sdlvf_done();
+// The text of a status code; codes outside 0..5 get "unknown audio error".
+const char* sdlvf_strerror(int code);
+
+#endif

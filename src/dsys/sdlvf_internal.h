@@ -1,0 +1,23 @@
+// The music module's internals, for its tests, benchmark and fuzz target: the
+// decoder opened without the audio device, and the callback driven by hand.
+#ifndef DSYS_SDLVF_INTERNAL_H
+#define DSYS_SDLVF_INTERNAL_H
+
+#include <atomic>
+
+// Decoder errors in a row after which the track counts as ended.
+constexpr int sdlvf_max_decode_errors = 32;
+
+// Written by the callback, read by the main thread: the track has ended; a new
+// logical bitstream began and the device must be reopened for it.
+extern std::atomic<int> audio_stopped;
+extern std::atomic<int> audio_reopen;
+
+// Opens the track for decoding and resets the callback's state and the two
+// flags, with the device closed: 0, 2 or 3.
+int decoder_open(const char* path);
+// SDL's audio callback: fills len bytes of stream with 16-bit little-endian
+// samples, or leaves them as they are once the track has ended.
+void audio_callback(void* userdata, unsigned char* stream, int len);
+
+#endif

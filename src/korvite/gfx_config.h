@@ -1,0 +1,30 @@
+// The graphics request: the record that "korvite.conf" is parsed into and
+// that context creation adjusts, and the reader of that file.
+#ifndef KORVITE_GFX_CONFIG_H
+#define KORVITE_GFX_CONFIG_H
+
+// Bits of GraphicsInitParameters::dont_care_flags: accept any colour, z-buffer
+// or stencil depth.
+enum {
+    DONT_CARE_BPP = 1,
+    DONT_CARE_DEPTH = 2,
+    DONT_CARE_STENCIL = 4
+};
+
+struct GraphicsInitParameters {
+    int x;            // window width in pixels
+    int y;            // window height in pixels
+    int bpp;          // 16 or 32; in a window the desktop's value replaces it
+    int depth_bits;   // z-buffer bits
+    int stencil_bits; // stencil bits
+    bool fullscreen;
+    unsigned short dont_care_flags; // DONT_CARE_* bits
+};
+
+// Parses an option file ("=" assigns, ";" comments) with the keys fullscreen,
+// resolution, bpp, zbuffer and stencil. Also names the log "korvite.log" and
+// sets the console verbosity 2. Returns a function-static record that the next
+// call overwrites, or null (logged) when the file is missing or malformed.
+GraphicsInitParameters* load_graphics_context_config(const char* path);
+
+#endif

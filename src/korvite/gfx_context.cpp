@@ -1,0 +1,208 @@
+// Bringing the engine's graphics up and down: the live request, the start of
+// OpenGL on top of the toolkit's video mode, and the signal handler.
+#include "korvite/gfx_context.h"
+
+#include "common/log.h"
+#include "korvite/glext.h"
+#include "korvite/render_state.h"
+#include "korvite/sys_caps.h"
+#include "korvite/texman.h"
+#include "window/quil_events.h"
+#include "window/quil_video.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+bool gc_valid = false;
+
+namespace {
+
+GraphicsInitParameters gparams;
+
+const char* const log_name = "korvite.log";
+const char* const ext_log_name = "gl_ext.log";
+
+const char* const gl_error_text[] = {
+    "GL_INVALID_ENUM",    "GL_INVALID_VALUE", "GL_INVALID_OPERATION", "GL_STACK_OVERFLOW",
+    "GL_STACK_UNDERFLOW", "GL_OUT_OF_MEMORY", "GL_NO_ERROR",          "[INVALID ERROR NUMBER]",
+};
+
+// Set by the first entry of the signal handler; a signal that arrives while
+// it is set (a fault during the tear-down or the exit handlers, or a second
+// signal) ends the process at once instead of running it all again.
+std::atomic_flag in_signal_handler = ATOMIC_FLAG_INIT;
+
+// The report of a signal may interrupt any code, the logger's included, so
+// it formats with these helpers and writes with write(2), both safe there.
+std::size_t append(char* buf, std::size_t len, std::size_t cap, const char* s) {
+    while (*s && len + 1 < cap) {
+        buf[len++] = *s++;
+    }
+    buf[len] = '\0';
+    return len;
+}
+
+std::size_t append_int(char* buf, std::size_t len, std::size_t cap, int v) {
+    char digits[16];
+    int n = 0;
+    unsigned int u = v < 0 ? 0u - static_cast<unsigned int>(v) : static_cast<unsigned int>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u && n < 15);
+    if (v < 0) {
+        digits[n++] = '-';
+    }
+    char text[16];
+    for (int i = 0; i < n; ++i) {
+        text[i] = digits[n - 1 - i];
+    }
+    text[n] = '\0';
+    return append(buf, len, cap, text);
+}
+
+void write_all(int fd, const char* buf, std::size_t len) {
+    while (len > 0) {
+        ssize_t n = write(fd, buf, len);
+        if (n <= 0) {
+            return;
+        }
+        buf += n;
+        len -= static_cast<std::size_t>(n);
+    }
+}
+
+// The message exactly as error() would show and log it (its text carries a
+// newline of its own, then the logger's), without the logger's shared buffer
+// and stdio, which the interrupted code may be using.
+void report_signal(int sig) {
+    char line[128];
+    std::size_t len = append(line, 0, sizeof line, "E: It seems this is the end... caught signal ");
+    len = append_int(line, len, sizeof line, sig);
+    len = append(line, len, sizeof line, ", exiting...\n\n");
+    write_all(STDERR_FILENO, line, len);
+    int fd = open(log_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        write_all(fd, line, len);
+        close(fd);
+    }
+}
+
+void signal_handler(int sig) {
+    if (in_signal_handler.test_and_set()) {
+        char line[96];
+        std::size_t len = append(line, 0, sizeof line, "E: caught signal ");
+        len = append_int(line, len, sizeof line, sig);
+        len = append(line, len, sizeof line, " while shutting down, exiting at once\n");
+        write_all(STDERR_FILENO, line, len);
+        _exit(255);
+    }
+    report_signal(sig);
+    // The tear-down restores the desktop's video mode and exit runs the
+    // program's exit handlers; neither is async-signal-safe, which is why a
+    // fault inside them ends the process through the guard above.
+    destroy_graphics_context();
+    exit(-1);
+}
+
+bool start_gl() {
+    const char* fname = "start_gl";
+    SysCaps caps = get_system_capabilities();
+    if (!meets_min_requirements(caps)) {
+        error("%s: Your system does not meet the minimum requirements (at least 2 texture units)",
+              fname);
+        return false;
+    }
+    if (!glext::fetch_multitexture()) {
+        error("%s: OpenGL implementation less than 1.3 and could not load multitexturing ARB "
+              "extensions",
+              fname);
+        return false;
+    }
+    if (caps.transpose_matrix) {
+        glext::fetch_transpose_matrix();
+        load_matrix_gl = load_matrix_transpose_arb;
+    } else {
+        load_matrix_gl = load_matrix_transpose_manual;
+    }
+    if (!glext::fetch_optional(caps)) {
+        return false;
+    }
+    gc_valid = true;
+    set_verbosity(3);
+    set_default_states();
+    return true;
+}
+
+// SIGSEGV, SIGILL, SIGTERM, SIGFPE and SIGINT, in this order.
+void install_signal_handlers() {
+    struct sigaction sa = {};
+    sa.sa_handler = signal_handler;
+    sigemptyset(&sa.sa_mask);
+    // Not deferred, so that a fault inside the handler reaches its guard
+    // instead of being held blocked (which would kill the process outright).
+    sa.sa_flags = SA_NODEFER;
+    for (int sig : {SIGSEGV, SIGILL, SIGTERM, SIGFPE, SIGINT}) {
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+} // namespace
+
+bool create_graphics_context(const GraphicsInitParameters& params) {
+    gparams = params;
+    remove(log_name);
+    remove(ext_log_name);
+    set_log_filename(log_name);
+    set_verbosity(2);
+
+    if (!quil::init_graphics(&gparams)) {
+        return false;
+    }
+    install_signal_handlers();
+    if (!start_gl()) {
+        return false;
+    }
+    quil::init();
+    return true;
+}
+
+bool create_graphics_context(int x, int y, bool fullscreen) {
+    GraphicsInitParameters params;
+    params.x = x;
+    params.y = y;
+    params.bpp = 32;
+    params.depth_bits = 32;
+    params.stencil_bits = 8;
+    params.fullscreen = fullscreen;
+    params.dont_care_flags = DONT_CARE_BPP | DONT_CARE_DEPTH | DONT_CARE_STENCIL;
+    return create_graphics_context(params);
+}
+
+void destroy_graphics_context() {
+    if (!gc_valid) {
+        return;
+    }
+    gc_valid = false;
+    info("3d engine shutting down...");
+    destroy_textures();
+    quil::destroy_graphics();
+}
+
+GraphicsInitParameters* get_graphics_init_parameters() {
+    return &gparams;
+}
+
+const char* get_glerror_string(unsigned int code) {
+    if (code == 0) {
+        return gl_error_text[6];
+    }
+    if (code >= 0x500 && code <= 0x505) {
+        return gl_error_text[code - 0x500];
+    }
+    return gl_error_text[7];
+}

@@ -1,0 +1,148 @@
+// The toolkit's event loop and handler lists over SDL's event queue.
+#include "window/quil_events.h"
+
+#include "common/log.h"
+#include "korvite/gfx_context.h"
+#include "window/quil_text.h"
+#include "window/widget.h"
+
+#include <cstdlib>
+#include <sched.h>
+
+namespace quil {
+
+HandlerList<void (*)()> disp_handlers;
+HandlerList<void (*)()> idle_handlers;
+HandlerList<void (*)(int)> keyb_handlers;
+HandlerList<void (*)(int, int)> motion_handlers;
+HandlerList<void (*)(int, int, int, int)> button_handlers;
+
+bool button_state[8];
+int screenx, screeny;
+
+namespace {
+
+const int button_count = sizeof button_state / sizeof button_state[0];
+
+} // namespace
+
+void init() {
+    text_init();
+    widget_init();
+    screenx = get_graphics_init_parameters()->x;
+    screeny = get_graphics_init_parameters()->y;
+}
+
+void set_display_handler(void (*handler)()) {
+    disp_handlers.add(handler);
+}
+
+void set_idle_handler(void (*handler)()) {
+    idle_handlers.add(handler);
+}
+
+void set_keyboard_handler(void (*handler)(int)) {
+    keyb_handlers.add(handler);
+}
+
+void set_motion_handler(void (*handler)(int, int)) {
+    motion_handlers.add(handler);
+}
+
+void set_button_handler(void (*handler)(int, int, int, int)) {
+    button_handlers.add(handler);
+}
+
+void remove_display_handler(void (*handler)()) {
+    disp_handlers.remove(handler);
+}
+
+void remove_idle_handler(void (*handler)()) {
+    idle_handlers.remove(handler);
+}
+
+void remove_keyboard_handler(void (*handler)(int)) {
+    keyb_handlers.remove(handler);
+}
+
+void remove_motion_handler(void (*handler)(int, int)) {
+    motion_handlers.remove(handler);
+}
+
+void remove_button_handler(void (*handler)(int, int, int, int)) {
+    button_handlers.remove(handler);
+}
+
+bool mouse_button_pressed(int button) {
+    return button >= 0 && button < button_count && button_state[button];
+}
+
+Vector2 get_mouse_pos_normalized() {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return Vector2(static_cast<scalar_t>(x) / screenx, static_cast<scalar_t>(y) / screeny);
+}
+
+void set_window_title(const char* title) {
+    SDL_WM_SetCaption(title, nullptr);
+}
+
+void swap_buffers() {
+    SDL_GL_SwapBuffers();
+    sched_yield();
+}
+
+void dispatch(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        keyb_handlers.call(static_cast<int>(event.key.keysym.sym));
+        break;
+    case SDL_MOUSEMOTION:
+        motion_handlers.call(static_cast<int>(event.motion.x), static_cast<int>(event.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        // The state changes first, so the callbacks already see it.
+        int pressed = event.type == SDL_MOUSEBUTTONDOWN ? 1 : 0;
+        if (event.button.button < button_count) {
+            button_state[event.button.button] = pressed != 0;
+        }
+        button_handlers.call(static_cast<int>(event.button.button), pressed,
+                             static_cast<int>(event.button.x), static_cast<int>(event.button.y));
+        break;
+    }
+    case SDL_VIDEOEXPOSE:
+        disp_handlers.call();
+        break;
+    case SDL_QUIT:
+        exit(0);
+    default:
+        break;
+    }
+}
+
+bool loop_pass() {
+    SDL_Event event;
+    if (idle_handlers.empty()) {
+        if (!SDL_WaitEvent(&event)) {
+            error("main_loop: waiting for events failed: %s", SDL_GetError());
+            return false;
+        }
+        dispatch(event);
+        return true;
+    }
+    while (SDL_PollEvent(&event)) {
+        dispatch(event);
+    }
+    idle_handlers.call();
+    return true;
+}
+
+void main_loop() {
+    set_verbosity(3);
+    SDL_EnableKeyRepeat(300, 20);
+    while (loop_pass()) {
+    }
+}
+
+} // namespace quil

@@ -1,0 +1,416 @@
+#include "dsys/sdlvf.h"
+#include "dsys/sdlvf_internal.h"
+
+#include "support/temp_dir.h"
+#include "support/vorbis_tones.h"
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <SDL.h>
+#include <vorbis/vorbisfile.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Bytes of one callback buffer: the module asks for 2048 samples of 16 bits.
+int device_bytes(int channels) {
+    return 2048 * channels * 2;
+}
+
+// What libvorbisfile decodes from a file, one string per logical bitstream in
+// the order met. Decoder errors are skipped, as a player would; with
+// stop_at_error the decode ends at the first one instead.
+struct Decoded {
+    std::vector<std::string> links;
+    int errors = 0;
+    std::string all() const {
+        std::string s;
+        for (const std::string& l : links) {
+            s += l;
+        }
+        return s;
+    }
+};
+
+Decoded decode(const std::string& path, bool stop_at_error = false) {
+    Decoded d;
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) {
+        ADD_FAILURE() << "libvorbisfile cannot open " << path;
+        return d;
+    }
+    char chunk[4096];
+    int section = -1;
+    while (d.errors < 10000) {
+        int now = -1;
+        const long got = ov_read(&vf, chunk, sizeof chunk, 0, 2, 1, &now);
+        if (got < 0) {
+            ++d.errors;
+            if (stop_at_error) {
+                break;
+            }
+            continue;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (d.links.empty() || now != section) {
+            d.links.emplace_back();
+            section = now;
+        }
+        d.links.back().append(chunk, got);
+    }
+    ov_clear(&vf);
+    return d;
+}
+
+bool all_zero(const std::string& s, size_t from, size_t to) {
+    return s.find_first_not_of('\0', from) >= to;
+}
+
+// The disk driver writes whole buffers of silence while the device is paused,
+// then the played bytes, then silence until the device is closed.
+testing::AssertionResult played(const std::string& raw, const std::string& pcm, int buffer) {
+    if (pcm.empty()) {
+        return testing::AssertionFailure() << "nothing decoded";
+    }
+    const size_t first = raw.find_first_not_of('\0');
+    if (first == std::string::npos) {
+        return testing::AssertionFailure() << "only silence in " << raw.size() << " bytes";
+    }
+    const size_t start = first - first % buffer;
+    if (raw.size() < start + pcm.size()) {
+        return testing::AssertionFailure() << raw.size() - start << " bytes played after " << start
+                                           << " of silence, " << pcm.size() << " decoded";
+    }
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        if (raw[start + i] != pcm[i]) {
+            return testing::AssertionFailure()
+                   << "played byte " << i << " of " << pcm.size() << " differs from the decoder's";
+        }
+    }
+    if (!all_zero(raw, start + pcm.size(), raw.size())) {
+        return testing::AssertionFailure() << "sound after the " << pcm.size() << " decoded bytes";
+    }
+    return testing::AssertionSuccess();
+}
+
+int open_fds() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+class SdlvfTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        play_into("out1.raw");
+    }
+    void TearDown() override {
+        sdlvf_done();
+        SDL_Quit();
+    }
+
+    // The file that the next opening of the device writes to.
+    void play_into(const char* name) { setenv("SDL_DISKAUDIOFILE", dir.file(name).c_str(), 1); }
+
+    std::string fixture(const char* name, const std::string& bytes) {
+        EXPECT_FALSE(bytes.empty()) << "encoding " << name;
+        write_file(dir.file(name), bytes);
+        return dir.file(name);
+    }
+
+    // Polls as the demo's frames do until the status is not 0.
+    static int wait_for_status() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const int status = sdlvf_check();
+            if (status != SDLVF_PLAYING) {
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return -1;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(SdlvfTest, StatusTexts) {
+    struct Case {
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "playing audio"},
+        {1, "audio playback has been stopped"},
+        {2, "could not open input file for reading"},
+        {3, "input file does not appear to be an valid bitstream"},
+        {4, "unable to get information about the current logical bitstream"},
+        {5, "unable to open the audio device"},
+        {6, "unknown audio error"},
+        {-1, "unknown audio error"},
+        {INT_MAX, "unknown audio error"},
+        {INT_MIN, "unknown audio error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_STREQ(sdlvf_strerror(c.code), c.text);
+    }
+}
+
+TEST_F(SdlvfTest, PlaysATrackToItsEnd) {
+    const std::string path = fixture("short.ogg", encode_tones({{44100, 2, 13000}}));
+    ASSERT_EQ(sdlvf_init(path.c_str()), SDLVF_PLAYING);
+    play_into("out2.raw");
+    EXPECT_EQ(wait_for_status(), SDLVF_STOPPED);
+    EXPECT_EQ(sdlvf_check(), SDLVF_STOPPED);
+    sdlvf_done();
+
+    EXPECT_TRUE(played(read_file(dir.file("out1.raw")), decode(path).all(), device_bytes(2)));
+    EXPECT_FALSE(file_exists(dir.file("out2.raw")));
+}
+
+// The second link's first bytes must play first on the device reopened at its
+// rate, and none of them on the first device.
+TEST_F(SdlvfTest, ChainedFileReopensTheDeviceForTheNextLink) {
+    const std::string path =
+        fixture("chained.ogg", encode_tones({{44100, 2, 11025}, {22050, 1, 6000}}));
+    const Decoded pcm = decode(path);
+    ASSERT_EQ(pcm.links.size(), 2u);
+
+    ASSERT_EQ(sdlvf_init(path.c_str()), SDLVF_PLAYING);
+    play_into("out2.raw");
+    EXPECT_EQ(wait_for_status(), SDLVF_STOPPED);
+    sdlvf_done();
+
+    EXPECT_TRUE(played(read_file(dir.file("out1.raw")), pcm.links[0], device_bytes(2)));
+    EXPECT_TRUE(played(read_file(dir.file("out2.raw")), pcm.links[1], device_bytes(1)));
+}
+
+TEST_F(SdlvfTest, FailedReopenIsReported) {
+    // SDL plays 1, 2, 4 or 6 channels.
+    const std::string path =
+        fixture("chained.ogg", encode_tones({{44100, 2, 6000}, {44100, 3, 6000}}));
+    ASSERT_EQ(sdlvf_init(path.c_str()), SDLVF_PLAYING);
+    EXPECT_EQ(wait_for_status(), SDLVF_ERR_DEVICE);
+}
+
+TEST_F(SdlvfTest, TracksThatCannotStart) {
+    const std::string tone = encode_tones({{22050, 2, 4000}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool exists;
+        int status;
+    };
+    const Case cases[] = {
+        {"missing.ogg", "", false, SDLVF_ERR_FILE},
+        {"empty.ogg", "", true, SDLVF_ERR_STREAM},
+        {"text.ogg", "this is a plain text file, not an Ogg stream\n", true, SDLVF_ERR_STREAM},
+        {"headers_cut.ogg", tone.substr(0, 200), true, SDLVF_ERR_STREAM},
+        {"three_channels.ogg", encode_tones({{22050, 3, 4000}}), true, SDLVF_ERR_DEVICE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.exists) {
+            write_file(dir.file(c.name), c.bytes);
+        }
+        const int fds = open_fds();
+        EXPECT_EQ(sdlvf_init(dir.file(c.name).c_str()), c.status);
+        EXPECT_EQ(open_fds(), fds) << "the track's file stays open";
+        EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_STOPPED);
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_EQ(sdlvf_check(), SDLVF_PLAYING);
+        }
+        sdlvf_done();
+        sdlvf_done();
+    }
+}
+
+TEST_F(SdlvfTest, TruncatedTrackPlaysUpToTheCut) {
+    // Cut halfway through the pages that follow the headers, the first page
+    // with a granule position above 0.
+    const std::string whole = encode_tones({{44100, 2, 22050}});
+    size_t audio = whole.find("OggS");
+    while (audio != std::string::npos) {
+        long long granule = 0;
+        std::memcpy(&granule, whole.data() + audio + 6, sizeof granule);
+        if (granule > 0) {
+            break;
+        }
+        audio = whole.find("OggS", audio + 1);
+    }
+    ASSERT_NE(audio, std::string::npos);
+    const std::string path = fixture("cut.ogg", whole.substr(0, (audio + whole.size()) / 2));
+    const std::string pcm = decode(path).all();
+    ASSERT_FALSE(pcm.empty());
+    ASSERT_LT(pcm.size(), decode(fixture("whole.ogg", whole)).all().size());
+
+    ASSERT_EQ(sdlvf_init(path.c_str()), SDLVF_PLAYING);
+    EXPECT_EQ(wait_for_status(), SDLVF_STOPPED);
+    sdlvf_done();
+    EXPECT_TRUE(played(read_file(dir.file("out1.raw")), pcm, device_bytes(2)));
+}
+
+// A long run of decoder errors ends the track where it begins, even though
+// sound follows it.
+TEST_F(SdlvfTest, RunOfDecoderErrorsEndsTheTrack) {
+    const std::string path = fixture(
+        "holes.ogg", encode_tone_with_holes({44100, 2, 22050}, 6, 3 * sdlvf_max_decode_errors));
+    const Decoded skipping = decode(path);
+    const std::string before = decode(path, true).all();
+    ASSERT_GE(skipping.errors, 3 * sdlvf_max_decode_errors);
+    ASSERT_GT(skipping.all().size(), before.size() + device_bytes(2));
+
+    ASSERT_EQ(sdlvf_init(path.c_str()), SDLVF_PLAYING);
+    EXPECT_EQ(wait_for_status(), SDLVF_STOPPED);
+    sdlvf_done();
+    EXPECT_TRUE(played(read_file(dir.file("out1.raw")), before, device_bytes(2)));
+}
+
+// A track started while another plays replaces it from its own first byte,
+// whatever the old one's callback had held back.
+TEST_F(SdlvfTest, InitReplacesAPlayingTrack) {
+    const std::string chained =
+        fixture("chained.ogg", encode_tones({{22050, 1, 3000}, {44100, 2, 3000}}));
+    const std::string next = fixture("next.ogg", encode_tones({{44100, 2, 9000}}));
+
+    ASSERT_EQ(decoder_open(chained.c_str()), SDLVF_PLAYING);
+    std::vector<unsigned char> stream(device_bytes(1));
+    for (int i = 0; i < 10 && !audio_reopen.load(); ++i) {
+        audio_callback(nullptr, stream.data(), static_cast<int>(stream.size()));
+    }
+    ASSERT_EQ(audio_reopen.load(), 1);
+
+    ASSERT_EQ(sdlvf_init(next.c_str()), SDLVF_PLAYING);
+    play_into("out2.raw");
+    EXPECT_EQ(wait_for_status(), SDLVF_STOPPED);
+    sdlvf_done();
+    EXPECT_TRUE(played(read_file(dir.file("out1.raw")), decode(next).all(), device_bytes(2)));
+    EXPECT_FALSE(file_exists(dir.file("out2.raw"))) << "the device was reopened";
+}
+
+// The callback driven by hand, as SDL would, with no device open: every byte
+// it does not fill keeps the marker. The tones stay within half of full scale,
+// so no sample's high byte is the marker and the filled part ends at the last
+// byte that is not one.
+class SdlvfCallbackTest : public SdlvfTest {
+protected:
+    static constexpr unsigned char marker = 0xa5;
+
+    // One callback into a marked buffer of len bytes.
+    std::string run(int len) {
+        std::string stream(len, static_cast<char>(marker));
+        audio_callback(nullptr, reinterpret_cast<unsigned char*>(stream.data()), len);
+        return stream;
+    }
+    static size_t unmarked(const std::string& s) {
+        const size_t end = s.find_last_not_of(static_cast<char>(marker));
+        return end == std::string::npos ? 0 : end + 1;
+    }
+};
+
+TEST_F(SdlvfCallbackTest, EndIsPublishedByTheNextCallback) {
+    const std::string path = fixture("short.ogg", encode_tones({{22050, 1, 5000}}));
+    const std::string pcm = decode(path).all();
+    const int len = device_bytes(1);
+    ASSERT_NE(pcm.size() % len, 0u);
+    ASSERT_EQ(decoder_open(path.c_str()), SDLVF_PLAYING);
+
+    std::string heard;
+    while (heard.size() + len <= pcm.size()) {
+        const std::string s = run(len);
+        ASSERT_EQ(unmarked(s), static_cast<size_t>(len));
+        heard += s;
+    }
+    const std::string last = run(len);
+    EXPECT_EQ(unmarked(last), pcm.size() % len);
+    heard += last.substr(0, unmarked(last));
+    EXPECT_EQ(heard, pcm);
+    EXPECT_EQ(audio_stopped.load(), 0);
+    EXPECT_EQ(sdlvf_check(), SDLVF_PLAYING);
+
+    EXPECT_EQ(unmarked(run(len)), 0u);
+    EXPECT_EQ(sdlvf_check(), SDLVF_STOPPED);
+    EXPECT_EQ(unmarked(run(len)), 0u);
+    EXPECT_EQ(sdlvf_check(), SDLVF_STOPPED);
+}
+
+TEST_F(SdlvfCallbackTest, NewBitstreamIsHeldBackUntilTheDeviceIsReopened) {
+    const std::string path =
+        fixture("chained.ogg", encode_tones({{22050, 1, 3000}, {44100, 2, 12000}}));
+    const Decoded pcm = decode(path);
+    ASSERT_EQ(pcm.links.size(), 2u);
+    ASSERT_EQ(decoder_open(path.c_str()), SDLVF_PLAYING);
+
+    // The first link, up to the callback that meets the second one.
+    const int first_len = device_bytes(1);
+    std::string heard;
+    std::string s;
+    for (;;) {
+        s = run(first_len);
+        ASSERT_EQ(audio_reopen.load(), 0);
+        if (heard.size() + first_len > pcm.links[0].size()) {
+            break;
+        }
+        heard += s;
+    }
+    const size_t tail = pcm.links[0].size() - heard.size();
+    heard += s.substr(0, tail);
+    EXPECT_EQ(heard, pcm.links[0]);
+    const size_t held = unmarked(s) - tail;
+    EXPECT_GT(held, 0u);
+    EXPECT_TRUE(all_zero(s, tail, tail + held)) << "held-back bytes are silenced";
+
+    EXPECT_EQ(unmarked(run(first_len)), 0u);
+    EXPECT_EQ(audio_reopen.load(), 1);
+    EXPECT_EQ(audio_stopped.load(), 0);
+    EXPECT_EQ(unmarked(run(first_len)), 0u);
+
+    // What reopening the device does to the flags; the new device's buffers
+    // hold 2048 stereo samples.
+    audio_reopen.store(0);
+    heard.clear();
+    while (!audio_stopped.load()) {
+        s = run(device_bytes(2));
+        heard += s.substr(0, unmarked(s));
+    }
+    EXPECT_EQ(heard.substr(0, held), pcm.links[1].substr(0, held));
+    EXPECT_EQ(heard, pcm.links[1]);
+}
+
+TEST_F(SdlvfCallbackTest, SeekMovesThePlaybackPosition) {
+    EXPECT_LT(sdlvf_seek(0.0), 0) << "nothing open";
+
+    const std::string path = fixture("short.ogg", encode_tones({{44100, 2, 22050}}));
+    const size_t total = decode(path).all().size();
+    ASSERT_EQ(decoder_open(path.c_str()), SDLVF_PLAYING);
+    const int len = device_bytes(2);
+    run(len);
+    run(len);
+    EXPECT_LT(sdlvf_seek(10.0), 0) << "past the end";
+    EXPECT_EQ(sdlvf_seek(0.0), 0);
+
+    size_t heard = 0;
+    while (!audio_stopped.load()) {
+        heard += unmarked(run(len));
+    }
+    EXPECT_EQ(heard, total);
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "korvite/gfx_config.h"
+
+#include "common/log.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+class ConfigTest : public testing::Test {
+protected:
+    void TearDown() override {
+        set_verbosity(3);
+        set_log_filename("");
+    }
+
+    // Loads text as the configuration; err receives what reached stderr.
+    GraphicsInitParameters* load(const std::string& text, std::string* err = nullptr) {
+        write_file("korvite.conf", text);
+        CaptureStderr();
+        GraphicsInitParameters* p = load_graphics_context_config("korvite.conf");
+        std::string e = GetCapturedStderr();
+        if (err) {
+            *err = e;
+        }
+        return p;
+    }
+
+    TempDir dir{true};
+};
+
+struct Expected {
+    int x, y, bpp, depth, stencil;
+    bool fullscreen;
+    unsigned short dont_care;
+};
+
+const Expected defaults = {640, 480, 16, 16, 8, false, 0};
+
+Expected with(int x, int y, int bpp, int depth, int stencil, bool fs = false,
+              unsigned short dc = 0) {
+    return Expected{x, y, bpp, depth, stencil, fs, dc};
+}
+
+TEST_F(ConfigTest, AcceptedFiles) {
+    struct Case {
+        const char* name;
+        const char* text;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {"empty file", "", defaults},
+        {"comments only", "; korvite\n;\n; more\n", defaults},
+        {"the machine's configuration",
+         "; korvite graphics configuration\nfullscreen = false\nresolution = 640x480\n"
+         "bpp = 32\nzbuffer = 24\nstencil = 8\n",
+         with(640, 480, 32, 24, 8)},
+        {"blanks around x and =", "resolution = 1024 x 768\n", with(1024, 768, 16, 16, 8)},
+        {"tabs are removed too", "resolution\t=\t800x600\n", with(800, 600, 16, 16, 8)},
+        {"height stops at its digits", "resolution=800x600x2\n", with(800, 600, 16, 16, 8)},
+        {"huge numbers saturate", "resolution=99999999999x1\n", with(INT_MAX, 1, 16, 16, 8)},
+        {"fullscreen true", "fullscreen=true\n", with(640, 480, 16, 16, 8, true)},
+        {"bpp dontcare", "bpp=dontcare\n", with(640, 480, 32, 16, 8, false, DONT_CARE_BPP)},
+        {"zbuffer dontcare", "zbuffer=dontcare\n",
+         with(640, 480, 16, 32, 8, false, DONT_CARE_DEPTH)},
+        {"stencil dontcare", "stencil=dontcare\n",
+         with(640, 480, 16, 16, 8, false, DONT_CARE_STENCIL)},
+        {"all dontcare", "bpp=dontcare\nzbuffer=dontcare\nstencil=dontcare\n",
+         with(640, 480, 32, 32, 8, false, 7)},
+        {"bpp 24 passes the parser", "bpp=24\n", with(640, 480, 24, 16, 8)},
+        {"stencil 0", "stencil=0\n", with(640, 480, 16, 16, 0)},
+        {"trailing comment", "bpp = 32 ; colour\nzbuffer=24", with(640, 480, 32, 24, 8)},
+        {"names in capitals are ignored", "FULLSCREEN=true\nBpp=32\n", defaults},
+        {"unknown names are ignored", "gamma=2.2\nbpp=32\n", with(640, 480, 32, 16, 8)},
+        {"a line without = ends the options", "bpp=32\nzbuffer\nstencil=0\n",
+         with(640, 480, 32, 16, 8)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_NE(load("fullscreen=false\n"), nullptr);
+        std::string err;
+        GraphicsInitParameters* p = load(k.text, &err);
+        ASSERT_NE(p, nullptr) << err;
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(p->x, k.expected.x);
+        EXPECT_EQ(p->y, k.expected.y);
+        EXPECT_EQ(p->bpp, k.expected.bpp);
+        EXPECT_EQ(p->depth_bits, k.expected.depth);
+        EXPECT_EQ(p->stencil_bits, k.expected.stencil);
+        EXPECT_EQ(p->fullscreen, k.expected.fullscreen);
+        EXPECT_EQ(p->dont_care_flags, k.expected.dont_care);
+    }
+}
+
+TEST_F(ConfigTest, MalformedValuesAreParseErrors) {
+    const char* const cases[] = {
+        "resolution=1024\n", "resolution=1024x\n", "resolution=x768\n",    "resolution=1024xabc\n",
+        "resolution=big\n",  "fullscreen=yes\n",   "fullscreen=TRUE\n",    "bpp=deep\n",
+        "zbuffer=-5\n",      "stencil=DontCare\n", "bpp=32\nzbuffer=.5\n",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        std::string err;
+        EXPECT_EQ(load(text, &err), nullptr);
+        EXPECT_EQ(err, "E: load_graphics_context_config: error parsing config file korvite.conf\n");
+    }
+}
+
+TEST_F(ConfigTest, MissingFileIsReportedToConsoleAndLog) {
+    CaptureStderr();
+    EXPECT_EQ(load_graphics_context_config("no-such.conf"), nullptr);
+    const std::string line = "E: load_graphics_context_config: could not load config file\n";
+    EXPECT_EQ(GetCapturedStderr(), line);
+    EXPECT_EQ(read_file("korvite.log"), line);
+}
+
+TEST_F(ConfigTest, FullscreenKeepsTheLastParsedValue) {
+    ASSERT_NE(load("fullscreen=true\n"), nullptr);
+    GraphicsInitParameters* p = load("bpp=32\n");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->fullscreen);
+    EXPECT_FALSE(load("fullscreen=false\n")->fullscreen);
+}
+
+TEST_F(ConfigTest, LoadingNamesTheLogAndKeepsInformationOffTheConsole) {
+    ASSERT_NE(load(""), nullptr);
+    CaptureStdout();
+    info("after loading");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(read_file("korvite.log"), "I: after loading\n");
+}
+
+} // namespace
