@@ -1,7 +1,8 @@
 // The math library's hot operations against the same operations in GLM, on
 // the same data in one run: 4x4 product, point transform, 4x4 inverse and
 // quaternion slerp. Each benchmark runs over an array of inputs so that no
-// result can be folded at compile time.
+// result can be folded at compile time. GLM is used as Debian ships it, with
+// its default (portable, compiler-vectorised) code paths.
 #include "math/matrix.h"
 #include "math/quaternion.h"
 #include "math/vector.h"

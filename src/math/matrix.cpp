@@ -2,6 +2,7 @@
 // stream output. Builders evaluate sine and cosine in single precision.
 #include "math/matrix.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 

@@ -2,6 +2,7 @@
 // the rotation matrix, slerp and stream output.
 #include "math/quaternion.h"
 
+#include <cmath>
 #include <ostream>
 
 namespace {
