@@ -87,12 +87,9 @@ bool GeometryArray<T>::set_data(const T* src, unsigned long n) {
 
 template <typename T>
 void GeometryArray<T>::set_dynamic(bool enable) {
-    bool now_dynamic = enable || !vertex_buffers_available();
-    // The buffer was not kept up to date while the array was dynamic.
-    if (dynamic && !now_dynamic) {
-        vbo_in_sync = false;
-    }
-    dynamic = now_dynamic;
+    // Whatever changed the elements meanwhile cleared vbo_in_sync, so a
+    // return to static refills the buffer only when it is stale.
+    dynamic = enable || !vertex_buffers_available();
 }
 
 template <typename T>
@@ -197,6 +194,7 @@ void GeometryArray<T>::drop_index_buffer_on_resize(unsigned long n) {
 template <typename T>
 void GeometryArray<T>::commit() {
     if (dynamic) {
+        // A buffer left from a static time is stale now.
         vbo_in_sync = false;
     } else {
         sync_buffer_object();
