@@ -82,10 +82,12 @@ protected:
     std::vector<std::string> env() const {
         // The editor neither deletes its curves nor closes X at exit, as
         // designed; leak reports of those would hide real failures.
-        std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+        // The last setting of an option wins.
+        std::string asan = "ASAN_OPTIONS=";
         if (const char* options = std::getenv("ASAN_OPTIONS")) {
-            asan += std::string(":") + options;
+            asan += std::string(options) + ":";
         }
+        asan += "detect_leaks=0";
         return {display.variable(), "SDL_VIDEODRIVER=x11", asan};
     }
 
