@@ -46,10 +46,21 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        struct pollfd p = {fds[0], POLLIN, 0};
-        char buf[32] = {};
-        if (pid > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0) {
-            number = std::atoi(buf);
+        // The server writes the number and its line feed separately, and
+        // ends when the second write finds the pipe closed: read the line.
+        std::string line;
+        auto deadline = Clock::now() + deadline_span;
+        while (pid > 0 && line.find('\n') == std::string::npos && Clock::now() < deadline) {
+            struct pollfd p = {fds[0], POLLIN, 0};
+            char buf[32];
+            ssize_t got = poll(&p, 1, 1000) == 1 ? read(fds[0], buf, sizeof buf) : 0;
+            if (got < 0 || (got == 0 && (p.revents & POLLHUP))) {
+                break;
+            }
+            line.append(buf, got > 0 ? got : 0);
+        }
+        if (line.find('\n') != std::string::npos) {
+            number = std::atoi(line.c_str());
         }
         close(fds[0]);
     }
