@@ -6,6 +6,7 @@
 #include "korvite/glext.h"
 #include "korvite/render_state.h"
 #include "korvite/sys_caps.h"
+#include "korvite/texman.h"
 #include "window/quil_events.h"
 #include "window/quil_video.h"
 
@@ -188,6 +189,7 @@ void destroy_graphics_context() {
     }
     gc_valid = false;
     info("3d engine shutting down...");
+    destroy_textures();
     quil::destroy_graphics();
 }
 

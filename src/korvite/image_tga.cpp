@@ -65,8 +65,7 @@ void expand_bgr(const unsigned char* bgr, std::uint32_t* dst, std::size_t count)
     }
 }
 
-// Reads the file rows into their picture rows; rows the file does not hold
-// are set to 0.
+// Reads the file rows into their picture rows until the file ends.
 void read_pixels(FILE* fp, const TgaHeader& h, std::uint32_t* pixels, unsigned char* bgr_row) {
     const std::size_t w = h.width;
     const bool top_first = (h.descriptor & descriptor_top_first) != 0;
@@ -81,9 +80,6 @@ void read_pixels(FILE* fp, const TgaHeader& h, std::uint32_t* pixels, unsigned c
             expand_bgr(bgr_row, dst, got);
         }
         if (got < w) {
-            std::memset(dst + got, 0, (w - got) * 4);
-            std::size_t rest = h.height - 1 - i;
-            std::memset(top_first ? dst + w : pixels, 0, rest * w * 4);
             return;
         }
     }
@@ -121,7 +117,9 @@ void* load_tga(FILE* fp, int* width, int* height) {
     }
 
     const bool alpha = (h.descriptor & descriptor_alpha_bits) != 0;
-    auto* pixels = static_cast<std::uint32_t*>(std::malloc(std::size_t(h.width) * h.height * 4));
+    // Zeroed, as the pixels a short file does not hold stay; a large block
+    // comes zeroed from the system without being written.
+    auto* pixels = static_cast<std::uint32_t*>(std::calloc(std::size_t(h.width) * h.height, 4));
     auto* bgr_row = alpha ? nullptr : static_cast<unsigned char*>(std::malloc(h.width * 3));
     if (!pixels || (!alpha && !bgr_row)) {
         std::free(pixels);

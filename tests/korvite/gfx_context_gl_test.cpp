@@ -278,7 +278,8 @@ TEST_F(ContextTest, DestroyTearsDownOnce) {
     destroy_graphics_context();
     EXPECT_FALSE(gc_valid);
     std::string added = read_file("korvite.log").substr(before);
-    EXPECT_EQ(added, "I: 3d engine shutting down...\nI: Shutting down SDL...\n");
+    EXPECT_EQ(added, "I: 3d engine shutting down...\nI: Shutting down texture manager, destroying "
+                     "all textures...\nI: Shutting down SDL...\n");
     destroy_graphics_context();
     EXPECT_EQ(read_file("korvite.log").size(), before + added.size());
 }
@@ -305,7 +306,8 @@ TEST_F(ContextTest, SignalReportsTearsDownAndExitsWith255) {
         testing::ExitedWithCode(255),
         AllOf(HasSubstr(signal_line),
               HasSubstr(std::string(signal_line) +
-                        "I: 3d engine shutting down...\nI: Shutting down SDL...\n>")));
+                        "I: 3d engine shutting down...\nI: Shutting down texture manager, "
+                        "destroying all textures...\nI: Shutting down SDL...\n>")));
 }
 
 TEST_F(ContextTest, FaultDuringTheExitHandlersDoesNotReenterTheHandler) {
@@ -321,7 +323,8 @@ TEST_F(ContextTest, FaultDuringTheExitHandlersDoesNotReenterTheHandler) {
         AllOf(HasSubstr(signal_line),
               HasSubstr("E: caught signal 11 while shutting down, exiting at once\n"),
               Not(HasSubstr("caught signal 11, exiting")),
-              HasSubstr("I: 3d engine shutting down...\nI: Shutting down SDL...\n>")));
+              HasSubstr("I: 3d engine shutting down...\nI: Shutting down texture manager, "
+                        "destroying all textures...\nI: Shutting down SDL...\n>")));
 }
 
 TEST_F(ContextTest, EachInstalledSignalIsHandled) {
