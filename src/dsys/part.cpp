@@ -8,7 +8,6 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace dsys {

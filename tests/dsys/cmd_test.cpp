@@ -3,9 +3,12 @@
 #include "dsys/demosys.h"
 #include "support/temp_dir.h"
 #include "test_part.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,6 +226,51 @@ TEST_F(CmdTest, EndEndsTheDemo) {
     EXPECT_TRUE(run(CMD_END, {}).ok);
     // A second END finds nothing left to end.
     EXPECT_TRUE(run(CMD_END, {}).ok);
+}
+
+// The production's script, read frame by frame at 25 frames per second with
+// every due command run, as the demo system does: no line is invalid, and
+// every command but FX succeeds.
+TEST_F(CmdTest, TheGeneratedDemoScriptRuns) {
+    add("distort");
+    write_file("demoscript", demoscript());
+    DemoScript* ds = open_script("demoscript");
+    ASSERT_NE(ds, nullptr);
+    int effects = 0;
+    std::uint32_t end_time = 0;
+    CaptureStdout();
+    CaptureStderr();
+    for (std::uint32_t now = 0; now <= demo_end_ms + 1000 && !end_time; now += 40) {
+        ScriptCommand c;
+        int r;
+        while ((r = get_next_command(ds, &c, now)) == 0) {
+            const char** rest = const_cast<const char**>(c.argv + (c.argc > 0 ? 1 : 0));
+            bool ok = cmd::command(c.type, c.argv[0], rest);
+            // Image effects come with their own module; until then FX fails.
+            EXPECT_EQ(ok, c.type != CMD_FX) << "line " << ds->line;
+            effects += c.type == CMD_FX;
+            if (c.type == CMD_END) {
+                end_time = now;
+            }
+            free_command_args(&c);
+        }
+        if (r == -1) {
+            break;
+        }
+    }
+    GetCapturedStdout();
+    std::string err = GetCapturedStderr();
+    close_script(ds);
+    EXPECT_EQ(end_time, demo_end_ms);
+    // One unknown-effect error per FX line and nothing else.
+    int unknown = 0;
+    for (std::size_t at = 0; (at = err.find("E: unknown effect: ", at)) != std::string::npos;
+         at++) {
+        unknown++;
+    }
+    EXPECT_EQ(unknown, effects);
+    EXPECT_EQ(err.find("Skipping"), std::string::npos) << err;
+    EXPECT_EQ(static_cast<int>(std::count(err.begin(), err.end(), '\n')), effects) << err;
 }
 
 TEST(CmdDeathTest, TypeWithoutHandlerStops) {
