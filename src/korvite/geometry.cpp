@@ -1,0 +1,233 @@
+// Geometry arrays over client memory and ARB vertex buffer objects: storage
+// reuse, buffer refills (re-specified in full, or mapped for index arrays) and
+// the bookkeeping that says whether the buffer holds the current elements.
+#include "korvite/geometry.h"
+
+#include "common/log.h"
+#include "korvite/gfx_context.h"
+#include "korvite/glext.h"
+#include "korvite/render_state.h"
+
+#include <GL/gl.h>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+bool vertex_buffers_available() {
+    return korvite_state::sys_caps.vertex_buffers;
+}
+
+} // namespace
+
+void Triangle::calculate_normal(const Vertex* verts, bool normalize) {
+    const Vector3& p0 = verts[vertices[0]].pos;
+    normal = cross_product(verts[vertices[1]].pos - p0, verts[vertices[2]].pos - p0);
+    if (normalize) {
+        normal.normalize();
+    }
+}
+
+void Quad::calculate_normal(const Vertex* verts, bool normalize) {
+    const Vector3& p0 = verts[vertices[0]].pos;
+    normal = cross_product(verts[vertices[1]].pos - p0, verts[vertices[2]].pos - p0);
+    if (normalize) {
+        normal.normalize();
+    }
+}
+
+template <typename T>
+GeometryArray<T>::GeometryArray(bool dynamic) : dynamic(dynamic || !vertex_buffers_available()) {}
+
+template <typename T>
+GeometryArray<T>::GeometryArray(const T* data, unsigned long count, bool dynamic)
+    : GeometryArray(dynamic) {
+    set_data(data, count);
+}
+
+template <typename T>
+GeometryArray<T>::GeometryArray(const GeometryArray& other) : GeometryArray(other.dynamic) {
+    set_data(other.data, other.count);
+}
+
+template <typename T>
+GeometryArray<T>::~GeometryArray() {
+    delete[] data;
+    delete_buffer_object();
+}
+
+template <typename T>
+GeometryArray<T>& GeometryArray<T>::operator=(const GeometryArray& other) {
+    if (this == &other) {
+        return *this;
+    }
+    set_dynamic(other.dynamic);
+    if (!other.data) {
+        drop_index_buffer_on_resize(0);
+        delete[] data;
+        data = nullptr;
+        count = 0;
+        vbo_in_sync = false;
+        return *this;
+    }
+    set_data(other.data, other.count);
+    return *this;
+}
+
+template <typename T>
+bool GeometryArray<T>::set_data(const T* src, unsigned long n) {
+    if (!src || !resize(n, src)) {
+        return false;
+    }
+    commit();
+    return true;
+}
+
+template <typename T>
+void GeometryArray<T>::set_dynamic(bool enable) {
+    // Whatever changed the elements meanwhile cleared vbo_in_sync, so a
+    // return to static refills the buffer only when it is stale.
+    dynamic = enable || !vertex_buffers_available();
+}
+
+template <typename T>
+unsigned int GeometryArray<T>::get_buffer_object() const {
+    if (!dynamic && !vbo_in_sync) {
+        sync_buffer_object();
+    }
+    return buffer_object;
+}
+
+template <typename T>
+void GeometryArray<T>::sync_buffer_object() const {
+    if (dynamic) {
+        return;
+    }
+    const GLenum target = is_index_array ? GL_ELEMENT_ARRAY_BUFFER_ARB : GL_ARRAY_BUFFER_ARB;
+    const GLsizeiptrARB bytes = static_cast<GLsizeiptrARB>(count) * sizeof(T);
+    if (!buffer_object) {
+        glext::glGenBuffers(1, &buffer_object);
+        glext::glBindBuffer(target, buffer_object);
+        glext::glBufferData(target, bytes, data, GL_STATIC_DRAW_ARB);
+    } else {
+        refill(target, bytes);
+    }
+    glext::glBindBuffer(target, 0);
+    vbo_in_sync = true;
+}
+
+template <typename T>
+void GeometryArray<T>::refill(GLenum target, GLsizeiptrARB bytes) const {
+    for (GLenum err = glGetError(); err != GL_NO_ERROR; err = glGetError()) {
+        if (is_index_array) {
+            std::fprintf(stderr, "%s ", get_glerror_string(err));
+        }
+    }
+    glext::glBindBuffer(target, buffer_object);
+    if (is_index_array) {
+        // The buffer has count elements (a change of count deleted it), so
+        // the mapping holds exactly the indices. A zero-sized buffer has
+        // nothing to map.
+        bool written = count == 0;
+        if (!written) {
+            void* dst = glext::glMapBuffer(target, GL_WRITE_ONLY_ARB);
+            if (dst) {
+                std::memcpy(dst, data, static_cast<std::size_t>(bytes));
+                written = glext::glUnmapBuffer(target) == GL_TRUE;
+            }
+            if (!written) {
+                warning("GeometryArray: index buffer %u could not be mapped, uploading it whole",
+                        buffer_object);
+            }
+        }
+        if (!written) {
+            glext::glBufferData(target, bytes, data, GL_STATIC_DRAW_ARB);
+        }
+    } else {
+        glext::glBufferData(target, bytes, data, GL_STATIC_DRAW_ARB);
+    }
+}
+
+template <typename T>
+bool GeometryArray<T>::resize(unsigned long n, const T* src) {
+    if (n == count) {
+        // The source may be this array's own storage.
+        if (n && src && src != data) {
+            std::memmove(static_cast<void*>(data), src, n * sizeof(T));
+        }
+        return true;
+    }
+    if (n > std::numeric_limits<std::uint32_t>::max()) {
+        error("GeometryArray: %lu elements do not fit a 32-bit count", n);
+        return false;
+    }
+    T* fresh = nullptr;
+    if (n) {
+        fresh = new (std::nothrow) T[n];
+        if (!fresh) {
+            error("GeometryArray: out of memory for %lu elements", n);
+            return false;
+        }
+        // Copied before the old storage goes, which the source may lie in.
+        if (src) {
+            std::memcpy(static_cast<void*>(fresh), src, n * sizeof(T));
+        }
+    }
+    drop_index_buffer_on_resize(n);
+    delete[] data;
+    data = fresh;
+    count = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+template <typename T>
+void GeometryArray<T>::drop_index_buffer_on_resize(unsigned long n) {
+    if (is_index_array && buffer_object && n != count) {
+        delete_buffer_object();
+        buffer_object = 0;
+        vbo_in_sync = false;
+    }
+}
+
+template <typename T>
+void GeometryArray<T>::commit() {
+    if (dynamic) {
+        // A buffer left from a static time is stale now.
+        vbo_in_sync = false;
+    } else {
+        sync_buffer_object();
+    }
+}
+
+template <typename T>
+void GeometryArray<T>::delete_buffer_object() {
+    // Buffer names die with the context that made them.
+    if (buffer_object && gc_valid) {
+        glext::glDeleteBuffers(1, &buffer_object);
+    }
+}
+
+bool tri_to_index_array(GeometryArray<unsigned short>* indices,
+                        const GeometryArray<Triangle>& triangles) {
+    indices->set_dynamic(triangles.get_dynamic());
+    const unsigned long tcount = triangles.get_count();
+    if (!indices->resize(tcount * 3, nullptr)) {
+        return false;
+    }
+    const Triangle* tri = triangles.get_data();
+    unsigned short* out = indices->data;
+    for (unsigned long i = 0; i < tcount; ++i) {
+        *out++ = tri[i].vertices[0];
+        *out++ = tri[i].vertices[1];
+        *out++ = tri[i].vertices[2];
+    }
+    indices->commit();
+    return true;
+}
+
+template class GeometryArray<Vertex>;
+template class GeometryArray<Triangle>;
+template class GeometryArray<Edge>;
+template class GeometryArray<unsigned short>;
