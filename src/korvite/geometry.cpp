@@ -20,22 +20,24 @@ bool vertex_buffers_available() {
     return korvite_state::sys_caps.vertex_buffers;
 }
 
+// (p1 - p0) x (p2 - p0) of the first three corners.
+Vector3 face_normal(const Vertex* verts, const std::uint16_t* corner, bool normalize) {
+    const Vector3& p0 = verts[corner[0]].pos;
+    Vector3 n = cross_product(verts[corner[1]].pos - p0, verts[corner[2]].pos - p0);
+    if (normalize) {
+        n.normalize();
+    }
+    return n;
+}
+
 } // namespace
 
 void Triangle::calculate_normal(const Vertex* verts, bool normalize) {
-    const Vector3& p0 = verts[vertices[0]].pos;
-    normal = cross_product(verts[vertices[1]].pos - p0, verts[vertices[2]].pos - p0);
-    if (normalize) {
-        normal.normalize();
-    }
+    normal = face_normal(verts, vertices, normalize);
 }
 
 void Quad::calculate_normal(const Vertex* verts, bool normalize) {
-    const Vector3& p0 = verts[vertices[0]].pos;
-    normal = cross_product(verts[vertices[1]].pos - p0, verts[vertices[2]].pos - p0);
-    if (normalize) {
-        normal.normalize();
-    }
+    normal = face_normal(verts, vertices, normalize);
 }
 
 template <typename T>
@@ -65,14 +67,11 @@ GeometryArray<T>& GeometryArray<T>::operator=(const GeometryArray& other) {
     }
     set_dynamic(other.dynamic);
     if (!other.data) {
-        drop_index_buffer_on_resize(0);
-        delete[] data;
-        data = nullptr;
-        count = 0;
+        resize(0, nullptr);
         vbo_in_sync = false;
-        return *this;
+    } else {
+        set_data(other.data, other.count);
     }
-    set_data(other.data, other.count);
     return *this;
 }
 

@@ -105,8 +105,8 @@ public:
 
     // Copies count elements. A null pointer changes nothing; a count of 0
     // with a non-null pointer empties the array. Storage is reused when the
-    // count is unchanged. False when nothing was set (a null pointer, or a
-    // count beyond 32 bits or out of memory, both logged).
+    // count is unchanged. False when nothing was set: a null pointer, or
+    // (logged) a count beyond 32 bits or no memory.
     bool set_data(const T* data, unsigned long count);
     const T* get_data() const { return data; }
     // For writing: the buffer object is out of sync until the next refill.

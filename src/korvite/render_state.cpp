@@ -1,5 +1,6 @@
 // The render state: global matrices, per-unit bookkeeping that OpenGL cannot
-// be asked for cheaply, and the setters, each making exactly its own calls.
+// be asked for cheaply, and the setters, each a thin layer over its own
+// OpenGL calls.
 #include "korvite/render_state.h"
 
 #include "common/log.h"
@@ -58,9 +59,9 @@ void apply_stencil_op() {
     glStencilOp(stencil_fail, stencil_pzfail, stencil_pass);
 }
 
-// Whether the texture bound to target has every level down to 1x1 (one
-// image with level 0 alone counts when it is 1x1); a cube map is judged by
-// its first face.
+// Whether the texture bound to target has its smallest (1x1) mip level, taken
+// as the sign of a complete chain; a 1x1 texture needs no other level. A cube
+// map is judged by its first face.
 bool has_mip_levels(GLenum target) {
     GLenum image = target == GL_TEXTURE_CUBE_MAP_ARB ? GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB : target;
     GLint w = 0, h = 0;

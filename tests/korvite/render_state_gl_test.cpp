@@ -194,7 +194,7 @@ TEST_F(RenderStateTest, FilteringChoosesMipFiltersOnlyForTexturesWithLevels) {
         {"point, mip levels", true, true, FILTER_POINT, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST},
         {"bilinear, mip levels", true, true, FILTER_BILINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR},
         {"trilinear, mip levels", true, true, FILTER_TRILINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
-        {"any other value is trilinear", true, true, static_cast<TextureFilteringType>(7),
+        {"any other value is trilinear", true, true, static_cast<TextureFilteringType>(3),
          GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
         {"mip-mapping off", false, true, FILTER_TRILINEAR, GL_LINEAR, GL_LINEAR},
         {"point, mip-mapping off", false, true, FILTER_POINT, GL_NEAREST, GL_NEAREST},

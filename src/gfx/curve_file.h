@@ -1,0 +1,28 @@
+// The "curve_korvite" text file of one curve: its name, kind and control
+// points. Both programs share this code; each picks where its messages go.
+#ifndef GFX_CURVE_FILE_H
+#define GFX_CURVE_FILE_H
+
+#include "gfx/curve.h"
+
+// Receives each message of the curve-file functions as one formatted text
+// with no prefix and no line end of its own.
+typedef void (*CurveMessageSink)(const char* text);
+
+// The default sink: the logger's error().
+void curve_message_to_log(const char* text);
+// The text to standard error exactly as it stands (the curve editor's sink).
+void curve_message_to_stderr(const char* text);
+// Chosen once at start-up; null restores the default.
+void set_curve_message_sink(CurveMessageSink sink);
+
+// Writes a B-spline, Catmull-Rom or Bezier curve. The file is written beside
+// the target under a temporary name and renamed over it only when every
+// write succeeded, so a failed save leaves an existing file as it was.
+bool save_curve(char const* path, Curve const* curve);
+
+// A new BSplineCurve or CatmullRomSplineCurve with the stored name and points,
+// arc-length parametrisation off, owned by the caller; null after a message.
+Curve* load_curve(char const* path);
+
+#endif

@@ -1,0 +1,478 @@
+#include "gfx/curve_file.h"
+
+#include "common/log.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> messages;
+
+void collect(const char* text) {
+    messages.push_back(text);
+}
+
+// A kind of curve that the file format has no word for.
+class PolylineCurve : public Curve {
+public:
+    int get_segment_count() const override { return get_point_count() - 1; }
+    Vector3 interpolate(scalar_t) const override { return Vector3(); }
+};
+
+const char* kind_of(const Curve* curve) {
+    if (dynamic_cast<const BSplineCurve*>(curve)) {
+        return "bspline";
+    }
+    if (dynamic_cast<const CatmullRomSplineCurve*>(curve)) {
+        return "catmullrom";
+    }
+    return "other";
+}
+
+std::vector<Vector3> points_of(const Curve* curve) {
+    std::vector<Vector3> points;
+    for (const ListNode<Vector3>* n = curve->get_control_points().begin(); n; n = n->next) {
+        points.push_back(n->data);
+    }
+    return points;
+}
+
+std::set<std::string> entries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") {
+                names.insert(name);
+            }
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+class CurveFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        messages.clear();
+        set_curve_message_sink(collect);
+    }
+    void TearDown() override { set_curve_message_sink(nullptr); }
+
+    std::unique_ptr<Curve> load(const std::string& path) {
+        return std::unique_ptr<Curve>(load_curve(path.c_str()));
+    }
+
+    // Loads the text as a curve file.
+    std::unique_ptr<Curve> load_text(const std::string& text) {
+        write_file(path, text);
+        return load(path);
+    }
+
+    template <typename T>
+    static std::unique_ptr<Curve> make(const char* name, const std::vector<Vector3>& points) {
+        auto curve = std::make_unique<T>();
+        curve->set_name(name);
+        for (const Vector3& p : points) {
+            curve->add_control_point(p);
+        }
+        return curve;
+    }
+
+    TempDir dir;
+    std::string path = dir.file("curve");
+};
+
+const std::vector<Vector3> sample_points = {Vector3(1, -2.5f, 0), Vector3(0.125f, 100.75f, -3),
+                                            Vector3(-0.5f, 0.000001f, 12345.5f),
+                                            Vector3(-1e6f, 7, 0.25f), Vector3(3, 2, 1)};
+
+} // namespace
+
+TEST_F(CurveFileTest, WritesTheFormatExactly) {
+    auto curve = make<BSplineCurve>("title path", {Vector3(1, -2.5f, 0), Vector3(0.125f, 10, -3)});
+    ASSERT_TRUE(save_curve(path.c_str(), curve.get()));
+    EXPECT_EQ(read_file(path), "curve_korvite\n"
+                               "title path\n"
+                               "bspline\n"
+                               "2\n"
+                               "1.000000 -2.500000 0.000000\n"
+                               "0.125000 10.000000 -3.000000\n");
+    EXPECT_TRUE(messages.empty());
+
+    auto bezier = make<BezierSpline>("", {});
+    ASSERT_TRUE(save_curve(path.c_str(), bezier.get()));
+    EXPECT_EQ(read_file(path), "curve_korvite\n\nbezier\n0\n");
+}
+
+TEST_F(CurveFileTest, RoundTrips) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<Curve> curve;
+    };
+    Case cases[] = {
+        {"bspline", make<BSplineCurve>("pillar profile", sample_points)},
+        {"catmullrom", make<CatmullRomSplineCurve>("curve00", sample_points)},
+        {"empty catmullrom", make<CatmullRomSplineCurve>("", {})},
+        {"name with blanks and a tab", make<BSplineCurve>("a b\tc ", {Vector3(1, 2, 3)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(save_curve(path.c_str(), c.curve.get()));
+        std::string first = read_file(path);
+        std::unique_ptr<Curve> loaded = load(path);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_STREQ(kind_of(loaded.get()), kind_of(c.curve.get()));
+        EXPECT_STREQ(loaded->get_name(), c.curve->get_name());
+        std::vector<Vector3> want = points_of(c.curve.get());
+        std::vector<Vector3> got = points_of(loaded.get());
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); i++) {
+            EXPECT_NEAR(got[i].x, want[i].x, 5e-7) << i;
+            EXPECT_NEAR(got[i].y, want[i].y, 5e-7) << i;
+            EXPECT_NEAR(got[i].z, want[i].z, 5e-7) << i;
+        }
+        // A loaded curve saves to the same text.
+        ASSERT_TRUE(save_curve(path.c_str(), loaded.get()));
+        EXPECT_EQ(read_file(path), first);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CurveFileTest, LoadedCurveStartsWithoutArcLength) {
+    auto saved =
+        make<CatmullRomSplineCurve>("c", {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(5, 0, 0)});
+    ASSERT_TRUE(save_curve(path.c_str(), saved.get()));
+    std::unique_ptr<Curve> loaded = load(path);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->interpolate(0.5f).x, saved->interpolate(0.5f).x);
+}
+
+// Files the reader accepts, and what it makes of them.
+TEST_F(CurveFileTest, AcceptedFiles) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* kind;
+        std::vector<Vector3> points;
+    };
+    const Case cases[] = {
+        {"count followed by a word",
+         "curve_korvite\nn\nbspline\n3 points\n1 2 3\n4 5 6\n7 8 9\n",
+         "bspline",
+         {Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9)}},
+        {"fractions without a leading digit",
+         "curve_korvite\nn\ncatmullrom\n1\n.5 -.5 -0.5\n",
+         "catmullrom",
+         {Vector3(0.5f, -0.5f, -0.5f)}},
+        {"count of 0", "curve_korvite\nn\ncatmullrom\n0\n", "catmullrom", {}},
+        {"lines after the points",
+         "curve_korvite\nn\ncatmullrom\n1\n1 2 3\nrubbish\n",
+         "catmullrom",
+         {Vector3(1, 2, 3)}},
+        {"text after each number",
+         "curve_korvite\nn\ncatmullrom\n1\n1abc 2; 3 z\n",
+         "catmullrom",
+         {Vector3(1, 2, 3)}},
+        {"carriage returns on point lines",
+         "curve_korvite\nn\ncatmullrom\n1\n1 2 3\r\n",
+         "catmullrom",
+         {Vector3(1, 2, 3)}},
+        {"exponents",
+         "curve_korvite\nn\ncatmullrom\n1\n1e2 -2.5e-1 0\n",
+         "catmullrom",
+         {Vector3(100, -0.25f, 0)}},
+        {"last line without a line feed",
+         "curve_korvite\nn\nbspline\n1\n1 2 3",
+         "bspline",
+         {Vector3(1, 2, 3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Curve> curve = load_text(c.text);
+        ASSERT_NE(curve, nullptr) << (messages.empty() ? "" : messages.back());
+        EXPECT_STREQ(kind_of(curve.get()), c.kind);
+        EXPECT_STREQ(curve->get_name(), "n");
+        std::vector<Vector3> got = points_of(curve.get());
+        ASSERT_EQ(got.size(), c.points.size());
+        for (size_t i = 0; i < got.size(); i++) {
+            EXPECT_EQ(got[i].x, c.points[i].x);
+            EXPECT_EQ(got[i].y, c.points[i].y);
+            EXPECT_EQ(got[i].z, c.points[i].z);
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CurveFileTest, NameLine) {
+    std::unique_ptr<Curve> curve = load_text("curve_korvite\nwith cr\r\ncatmullrom\n0\n");
+    ASSERT_NE(curve, nullptr);
+    EXPECT_STREQ(curve->get_name(), "with cr\r");
+}
+
+// Lines are read 255 characters at a time: the rest of a longer line is the
+// next line.
+TEST_F(CurveFileTest, LongLinesAreReadInPieces) {
+    std::string header = "curve_korvite\nn\ncatmullrom\n2\n";
+    std::unique_ptr<Curve> curve = load_text(header + "1 2 3" + std::string(250, ' ') + "4 5 6\n");
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->get_point_count(), 2);
+    EXPECT_EQ(curve->get_control_point(1)->x, 4.0f);
+
+    EXPECT_EQ(load_text(header + "1 2 3" + std::string(300, 'x') + "\n4 5 6\n"), nullptr);
+    EXPECT_EQ(load_text(header + "1 2 " + std::string(400, '0') + "\n4 5 6\n"), nullptr);
+
+    std::string name(254, 'n');
+    curve = load_text("curve_korvite\n" + name + "\nbspline\n0\n");
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->get_name(), name);
+    EXPECT_EQ(load_text("curve_korvite\n" + name + "n\nbspline\n0\n"), nullptr);
+}
+
+TEST_F(CurveFileTest, MalformedFiles) {
+    const std::string p = path;
+    const std::string not_curve = "load_curve failed, " + p + " is not a curve file";
+    const std::string bad_data =
+        "load_curve failed to read the data, " + p + " is not a valid curve file";
+    auto bad_count = [&](const std::string& line) {
+        return "load_curve failed, " + p + " is not a valid curve file (count: " + line + ")";
+    };
+    auto bad_kind = [](const std::string& line) {
+        return "unsupported curve type (" + line + ") or not a curve file";
+    };
+    const std::string head = "curve_korvite\nname\n";
+    const std::string cr = head + "catmullrom\n";
+
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty file", "", not_curve},
+        {"magic with a trailing blank", "curve_korvite \nn\nbspline\n0\n", not_curve},
+        {"magic with a carriage return", "curve_korvite\r\nn\nbspline\n0\n", not_curve},
+        {"magic without a line feed", "curve_korvite", not_curve},
+        {"magic in capitals", "CURVE_KORVITE\nn\nbspline\n0\n", not_curve},
+        {"bezier", head + "bezier\n0\n", bad_kind("bezier\n")},
+        {"kind with a trailing blank", head + "bspline \n0\n", bad_kind("bspline \n")},
+        {"kind without a line feed", head + "catmullrom", bad_kind("catmullrom")},
+        {"no kind line", "curve_korvite\nname\n", bad_kind("")},
+        {"count starting with a blank", cr + " 3\n", bad_count(" 3\n")},
+        {"count starting with a plus sign", cr + "+3\n", bad_count("+3\n")},
+        {"negative count", cr + "-1\n", bad_count("-1\n")},
+        {"no count line", cr, bad_count("")},
+        {"fewer points than the count", cr + "3\n1 2 3\n4 5 6\n", bad_data},
+        {"huge count", cr + "99999999999999999999999\n1 2 3\n", bad_data},
+        {"two blanks between numbers", cr + "1\n1  2 3\n", bad_data},
+        {"tabs between numbers", cr + "1\n1\t2\t3\n", bad_data},
+        {"leading plus sign", cr + "1\n+1 2 3\n", bad_data},
+        {"plus sign on z", cr + "1\n1 2 +3\n", bad_data},
+        {"leading blank", cr + "1\n 1 2 3\n", bad_data},
+        {"two numbers", cr + "1\n1 2\n", bad_data},
+        {"blank after z only", cr + "1\n1 2 \n", bad_data},
+        {"empty point line", cr + "1\n\n", bad_data},
+        {"not a number", cr + "1\n-nan 2 3\n", bad_data},
+        {"infinite", cr + "1\n1 -inf 3\n", bad_data},
+        {"too large for a float", cr + "1\n1 2 1e39\n", bad_data},
+        {"bad line among good ones", cr + "3\n1 2 3\n1 x 3\n4 5 6\n", bad_data},
+        {"nul byte in a point line", cr + "1\n1" + std::string(1, '\0') + " 2 3\n", bad_data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        EXPECT_EQ(load_text(c.text), nullptr);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], c.message);
+    }
+
+    messages.clear();
+    std::string missing = dir.file("missing");
+    EXPECT_EQ(load(missing), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "failed to open file " + missing);
+}
+
+// All three kinds write the same lines but for the kind.
+TEST_F(CurveFileTest, BezierSavesButDoesNotLoad) {
+    auto catmull_rom = make<CatmullRomSplineCurve>("b", sample_points);
+    ASSERT_TRUE(save_curve(path.c_str(), catmull_rom.get()));
+    std::string text = read_file(path);
+    text.replace(text.find("catmullrom\n"), 10, "bezier");
+
+    auto bezier = make<BezierSpline>("b", sample_points);
+    ASSERT_TRUE(save_curve(path.c_str(), bezier.get()));
+    EXPECT_EQ(read_file(path), text);
+    EXPECT_EQ(load(path), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "unsupported curve type (bezier\n) or not a curve file");
+}
+
+TEST_F(CurveFileTest, UnknownKindIsNotSavedAndTheFileIsRemoved) {
+    write_file(path, "old contents\n");
+    auto curve = make<PolylineCurve>("poly", {Vector3(1, 2, 3)});
+    EXPECT_FALSE(save_curve(path.c_str(), curve.get()));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "unknown spline type, save failed poly");
+    EXPECT_TRUE(entries(dir.path()).empty());
+}
+
+// Every failed save reports the curve's name, leaves an existing file as it
+// was and leaves no temporary file behind.
+TEST_F(CurveFileTest, FailedSaves) {
+    auto curve = make<CatmullRomSplineCurve>("curve07", sample_points);
+    const std::string failed = "failed to save the curve curve07";
+
+    EXPECT_FALSE(save_curve(dir.file("missing/curve").c_str(), curve.get()));
+    EXPECT_FALSE(save_curve(dir.path().c_str(), curve.get())) << "a directory";
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], failed);
+    EXPECT_EQ(messages[1], failed);
+    EXPECT_TRUE(entries(dir.path()).empty());
+
+    if (access("/dev/full", W_OK) == 0) {
+        messages.clear();
+        EXPECT_FALSE(save_curve("/dev/full", curve.get()));
+        EXPECT_EQ(messages, std::vector<std::string>{failed});
+        struct stat st;
+        ASSERT_EQ(stat("/dev/full", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device is written in place, never replaced";
+    }
+}
+
+TEST_F(CurveFileTest, WriteErrorKeepsTheOldFile) {
+    auto good = make<BSplineCurve>("good", {Vector3(1, 2, 3)});
+    ASSERT_TRUE(save_curve(path.c_str(), good.get()));
+    const std::string before = read_file(path);
+
+    std::vector<Vector3> many(200, Vector3(1.5f, -2.25f, 3.125f));
+    auto big = make<BSplineCurve>("big", many);
+    // Files may not grow past 256 bytes while the big curve is saved.
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 256;
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool saved = save_curve(path.c_str(), big.get());
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(messages, std::vector<std::string>{"failed to save the curve big"});
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"curve"});
+}
+
+TEST_F(CurveFileTest, SavedFilePermissions) {
+    auto curve = make<BSplineCurve>("c", {Vector3(1, 2, 3)});
+    mode_t old_mask = umask(022);
+    bool saved = save_curve(path.c_str(), curve.get());
+    umask(old_mask);
+    ASSERT_TRUE(saved);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "as a plainly created file";
+
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(save_curve(path.c_str(), curve.get()));
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "an existing file keeps its permissions";
+}
+
+// The link stays and the file it names is written, whether that file exists
+// yet or not.
+TEST_F(CurveFileTest, SaveThroughSymbolicLink) {
+    std::string link = dir.file("link");
+    ASSERT_EQ(symlink("curve", link.c_str()), 0);
+    for (const char* name : {"new", "replaced"}) {
+        SCOPED_TRACE(name);
+        auto curve = make<CatmullRomSplineCurve>(name, {Vector3(1, 2, 3)});
+        ASSERT_TRUE(save_curve(link.c_str(), curve.get()));
+        struct stat st;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        std::unique_ptr<Curve> loaded = load(path);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_STREQ(loaded->get_name(), name);
+    }
+    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"curve", "link"}));
+}
+
+// Numbers keep "." as the decimal separator under a locale whose separator
+// is a comma, and the process locale is left as it was.
+TEST_F(CurveFileTest, CommaLocale) {
+    TempDir locales;
+    std::string command =
+        "localedef -i de_DE -f UTF-8 " + locales.file("de_DE.UTF-8") + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        GTEST_SKIP() << "localedef could not build de_DE.UTF-8";
+    }
+    const char* old_locpath = std::getenv("LOCPATH");
+    std::string saved_locpath = old_locpath ? old_locpath : "";
+    setenv("LOCPATH", locales.path().c_str(), 1);
+    const char* set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    if (old_locpath) {
+        setenv("LOCPATH", saved_locpath.c_str(), 1);
+    } else {
+        unsetenv("LOCPATH");
+    }
+    ASSERT_NE(set, nullptr);
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5");
+
+    auto curve = make<CatmullRomSplineCurve>("c", {Vector3(1.5f, -0.25f, 2)});
+    bool saved = save_curve(path.c_str(), curve.get());
+    std::string text = read_file(path);
+    std::unique_ptr<Curve> loaded = load_text("curve_korvite\nc\nbspline\n1\n0.5 -1.75 2.5\n");
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    std::setlocale(LC_NUMERIC, "C");
+
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(text, "curve_korvite\nc\ncatmullrom\n1\n1.500000 -0.250000 2.000000\n");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->get_control_point(0)->x, 0.5f);
+    EXPECT_EQ(loaded->get_control_point(0)->y, -1.75f);
+    EXPECT_EQ(loaded->get_control_point(0)->z, 2.5f);
+    EXPECT_STREQ(probe, "1,5") << "the caller's locale is restored";
+}
+
+// The default sink is the logger's error(); the editor's sink prints the
+// text alone.
+TEST_F(CurveFileTest, MessageSinks) {
+    TempDir cwd(true); // the logger appends to its file in the working directory
+    std::string missing = dir.file("missing");
+
+    set_curve_message_sink(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load(missing), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "E: failed to open file " + missing + "\n");
+    EXPECT_EQ(read_file(cwd.file("program.log")), "E: failed to open file " + missing + "\n");
+
+    set_curve_message_sink(curve_message_to_stderr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load(missing), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "failed to open file " + missing);
+}
+
+TEST_F(CurveFileTest, MessagesKeepPercentSigns) {
+    std::string odd = dir.file("100%s%n");
+    EXPECT_EQ(load(odd), nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>{"failed to open file " + odd});
+}
