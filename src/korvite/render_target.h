@@ -13,9 +13,9 @@ class Texture;
 // current one, which is saved first; null ends the current target, saving it,
 // and returns to the one below it or to the window. Setting the current
 // target again does nothing. The viewport follows the target's size. A save
-// leaves texture unit 0 active with the saved texture bound (and recorded as
-// the unit's target), enabling nothing. A target must not be larger than the
-// window.
+// leaves texture unit 0 active with the saved texture bound and recorded as
+// the unit's target; it switches no unit on. A target must not be larger than
+// the window.
 void set_render_target(Texture* target, CubeMapFace face);
 
 #endif
