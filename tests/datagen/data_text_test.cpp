@@ -1,18 +1,24 @@
-// The generated text files, read through the engine's option parser where
-// the engine reads them so: the graphics configuration, the particle-system
-// files; and the texture list, the demo script and the shader.
+// The generated text files, read through the engine's readers where the
+// engine has them: the graphics configuration, the particle-system files and
+// the curves they name; and the texture list, the demo script and the shader.
 #include "datagen.h"
 #include "text_files.h"
 
 #include "common/config_parser.h"
+#include "common/log.h"
 #include "data_fixture.h"
+#include "gfx/curve.h"
+#include "gfx/curve_file.h"
+#include "korvite/gfx_config.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -27,14 +33,14 @@ Options read_options(const std::string& path, char assign, char comment, int* co
     set_parser_state(1, comment);
     Options opts;
     *count = 0;
-    if (load_config_file(path.c_str()) != 0) {
-        return opts;
+    if (load_config_file(path.c_str()) == 0) {
+        while (ConfigOption* o = get_next_option()) {
+            opts[o->option] = o->str_value;
+            ++*count;
+        }
+        destroy_config_parser();
     }
-    while (ConfigOption* o = get_next_option()) {
-        opts[o->option] = o->str_value;
-        ++*count;
-    }
-    destroy_config_parser();
+    // The settings persist; the graphics configuration is read with these.
     set_parser_state(0, '=');
     set_parser_state(1, ';');
     return opts;
@@ -57,7 +63,7 @@ protected:
         dir = new TempDir();
         generate_into(*dir,
                       {"korvite.conf", "demoscript", "data/tex_list", "data/sdr/", "data/orvane",
-                       "data/galaxy.psys", "data/stars", "data/exibit", "data/test2"});
+                       "data/galaxy", "data/stars", "data/exibit", "data/test2"});
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -76,22 +82,41 @@ int components(const std::string& v) {
     return 1 + static_cast<int>(std::count(v.begin(), v.end(), ','));
 }
 
+// The largest of the comma-separated parts of a vector value, by magnitude.
+float largest_component(const std::string& v) {
+    float largest = 0.0f;
+    for (size_t i = 0; i <= v.size();) {
+        largest = std::fmax(largest, std::fabs(std::strtof(v.c_str() + i, nullptr)));
+        const size_t comma = v.find(',', i);
+        i = comma == std::string::npos ? v.size() + 1 : comma + 1;
+    }
+    return largest;
+}
+
 } // namespace
 
 TEST_F(DataTextTest, GraphicsConfigurationAsksForThisMachinesVisual) {
+    const std::string conf = dir->file("korvite.conf");
     int count = 0;
-    const Options o = read_options(dir->file("korvite.conf"), '=', ';', &count);
-    EXPECT_EQ(count, option_lines(read_file(dir->file("korvite.conf")), ';'));
-    EXPECT_EQ(o.at("fullscreen"), "false");
-    const std::string res = o.at("resolution");
-    const size_t x = res.find('x');
-    ASSERT_NE(x, std::string::npos);
-    const int w = std::atoi(res.c_str()), h = std::atoi(res.c_str() + x + 1);
-    EXPECT_EQ(w * 3, h * 4) << "every camera and overlay assumes 4:3";
-    EXPECT_LE(w, 1024) << "the window must fit the 1024x768 test screen";
-    EXPECT_EQ(o.at("bpp"), "32");
-    EXPECT_EQ(o.at("zbuffer"), "24");
-    EXPECT_EQ(o.at("stencil"), "8");
+    const Options o = read_options(conf, '=', ';', &count);
+    EXPECT_EQ(count, option_lines(read_file(conf), ';')) << "reading stopped early";
+    // The reader keeps the last file's full-screen flag when a file omits it.
+    EXPECT_EQ(o.count("fullscreen"), 1u);
+
+    const GraphicsInitParameters* p = load_graphics_context_config(conf.c_str());
+    // The reader also names the engine's log and raises the console level.
+    set_log_filename("");
+    set_verbosity(3);
+    ASSERT_NE(p, nullptr);
+    // The one visual of an Xvfb depth-24 screen, in a window that fits the
+    // 1024x768 test screen at the 4:3 every camera and overlay assumes.
+    EXPECT_FALSE(p->fullscreen);
+    EXPECT_EQ(p->x, 800);
+    EXPECT_EQ(p->y, 600);
+    EXPECT_EQ(p->bpp, 32);
+    EXPECT_EQ(p->depth_bits, 24);
+    EXPECT_EQ(p->stencil_bits, 8);
+    EXPECT_EQ(p->dont_care_flags, 0);
 }
 
 TEST_F(DataTextTest, ParticleFilesUseOnlyValidKeysAndValues) {
@@ -138,6 +163,44 @@ TEST_F(DataTextTest, ParticleFilesUseOnlyValidKeysAndValues) {
     // The pipes part sets the title systems' spawn curve itself.
     const Options title = read_options(dir->file("data/orvane.psys"), ':', '#', &count);
     EXPECT_EQ(title.count("spawn_offset_curve"), 0u);
+}
+
+TEST_F(DataTextTest, SpawnCurvesOfParticleFilesLoadAndStayInsideTheSky) {
+    for (const TextFile& f : particle_files()) {
+        SCOPED_TRACE(f.path);
+        int count = 0;
+        const Options o = read_options(dir->file(f.path), ':', '#', &count);
+        const auto it = o.find("spawn_offset_curve");
+        if (it == o.end()) {
+            continue;
+        }
+        SCOPED_TRACE(it->second);
+        // Paths in particle files are relative to the demo's directory.
+        std::unique_ptr<Curve> curve(load_curve(dir->file(it->second).c_str()));
+        ASSERT_NE(curve, nullptr);
+        EXPECT_GE(curve->get_segment_count(), 1) << "too few points: every birth at the origin";
+        const auto range = o.find("spawn_off-r");
+        const float spread = range == o.end() ? 0.0f : largest_component(range->second) / 2;
+        // Sampled uniformly, as births pick the parameter. Everything stays
+        // well inside the sky faces at 500, with which particles are
+        // depth-tested, whichever way the emitter turns.
+        float extent = 0.0f, length = 0.0f;
+        Vector3 prev = (*curve)(0.0f);
+        for (int k = 0; k <= 200; ++k) {
+            const Vector3 p = (*curve)(k / 200.0f);
+            ASSERT_TRUE(std::isfinite(p.length())) << k;
+            extent = std::fmax(extent, p.length());
+            length += (p - prev).length();
+            prev = p;
+        }
+        EXPECT_LE(extent + spread * std::sqrt(3.0f), 450.0f);
+        EXPECT_GT(length, 0.0f);
+    }
+    // The galaxies take their arm shape from their curve.
+    int count = 0;
+    EXPECT_EQ(
+        read_options(dir->file("data/galaxy.psys"), ':', '#', &count).count("spawn_offset_curve"),
+        1u);
 }
 
 TEST_F(DataTextTest, DemoScriptPlaysThePartsInOrderAndEndsBeforeTheMusic) {

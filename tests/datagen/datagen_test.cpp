@@ -68,7 +68,8 @@ TEST(DatagenTest, EveryNameTheDemoLoadsIsGenerated) {
 }
 
 TEST(DatagenTest, FailsOnAMissingOrUnwritableDirectory) {
-    TempDir dir;
+    // In a scratch working directory, which takes the log file.
+    TempDir dir{true};
     testing::internal::CaptureStderr();
     EXPECT_FALSE(generate_data(dir.file("missing"), 2));
     const std::string err = testing::internal::GetCapturedStderr();
@@ -79,6 +80,20 @@ TEST(DatagenTest, FailsOnAMissingOrUnwritableDirectory) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(generate_data(dir.path(), 2));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("could not create"), std::string::npos);
+}
+
+TEST(DatagenTest, FailsWhenACurveFileCannotBeWritten) {
+    // In a scratch working directory, which takes the log file.
+    TempDir dir{true};
+    std::filesystem::create_directories(dir.file("data/pillar.curve"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(generate_data(dir.path(), 2, [](const std::string& path) {
+        return path.find("curve") != std::string::npos;
+    }));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("E: failed to save the curve pillar profile"), std::string::npos) << err;
+    // The other curves are written all the same.
+    EXPECT_TRUE(file_exists(dir.file("data/curve03")));
 }
 
 TEST(DatagenTest, CommandLine) {

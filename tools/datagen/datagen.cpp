@@ -2,6 +2,7 @@
 // per file, taken by worker threads in catalogue order (the longest first).
 #include "datagen.h"
 
+#include "curve_data.h"
 #include "image_writer.h"
 #include "lettering.h"
 #include "model_writer.h"
@@ -13,6 +14,9 @@
 #include "sprites.h"
 #include "surfaces.h"
 #include "text_files.h"
+
+#include "gfx/curve.h"
+#include "gfx/curve_file.h"
 
 #include <atomic>
 #include <filesystem>
@@ -78,6 +82,16 @@ bool write_image(const std::string& path, const ImageInfo& info) {
     return false;
 }
 
+// Written by the engine's own writer, so the format is right by construction.
+bool write_curve(const std::string& path, const CurveData& data) {
+    CatmullRomSplineCurve curve;
+    curve.set_name(data.name.c_str());
+    for (const Vector3& p : data.points) {
+        curve.add_control_point(p);
+    }
+    return save_curve(path.c_str(), &curve);
+}
+
 struct Job {
     std::string path; // relative to the output directory
     std::function<bool(const std::string& full_path)> write;
@@ -116,6 +130,9 @@ std::vector<Job> jobs() {
         const std::string contents = f.contents;
         list.push_back(
             {f.path, [contents](const std::string& p) { return write_text_file(p, contents); }});
+    }
+    for (const CurveData& c : curve_data()) {
+        list.push_back({c.path, [c](const std::string& p) { return write_curve(p, c); }});
     }
     return list;
 }
@@ -199,6 +216,9 @@ bool generate_data(const std::string& outdir, int threads, const FileFilter& sel
         }
         list.swap(picked);
     }
+    // The curve writer logs its own failures; route them through the lock
+    // before any worker starts.
+    set_curve_message_sink(report_curve_message);
     std::atomic<size_t> next{0};
     std::atomic<bool> ok{true};
     auto worker = [&] {
