@@ -166,9 +166,11 @@ int save_tga(FILE* fp, void* pixels, int width, int height) {
         std::fwrite(src, 4, count, fp);
     } else {
         // Rows and pixels go out in memory order, so the block is packed in
-        // chunks regardless of rows.
-        constexpr std::size_t chunk_pixels = 1024;
-        unsigned char chunk[3 * chunk_pixels];
+        // chunks regardless of rows. Each write costs the system far more than
+        // the bytes in it, so a chunk holds a whole screen; the buffer is the
+        // writer's own, kept for the next picture (saves come from one thread).
+        constexpr std::size_t chunk_pixels = std::size_t(1) << 19;
+        static unsigned char chunk[3 * chunk_pixels];
         for (std::size_t done = 0; done < count;) {
             std::size_t n = count - done < chunk_pixels ? count - done : chunk_pixels;
             for (std::size_t j = 0; j < n; j++) {
