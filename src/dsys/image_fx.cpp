@@ -168,10 +168,12 @@ void FxFade::apply(std::uint32_t demo_time) {
         enable_texture_unit(0);
     }
     if (tex1) {
-        // previous * s + tex1 * (1 - s): tex1 shows fully at the start.
+        // previous * s + tex1 * (1 - s): tex1 shows fully at the start. The
+        // interpolation reads the constant's alpha (the third operand is left
+        // at OpenGL's GL_SRC_ALPHA), so s goes into the alpha as well.
         set_texture(1, tex1);
         enable_texture_unit(1);
-        set_texture_constant(1, Color(s));
+        set_texture_constant(1, Color(s, s, s, s));
         set_texture_unit_color(1, COMBINE_INTERPOLATE, SOURCE_PREVIOUS, SOURCE_TEXTURE,
                                SOURCE_CONSTANT);
     }
