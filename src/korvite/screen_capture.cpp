@@ -42,8 +42,12 @@ bool screen_capture(const char* name, image_file_format format) {
     }
     const GraphicsInitParameters* window = get_graphics_init_parameters();
     const int w = window->x, h = window->y;
-    if (w < 1 || h < 1) {
-        error("screen_capture: no window to capture (%dx%d)", w, h);
+    // No frame buffer is larger than OpenGL can draw into, which also keeps
+    // the block's size far from overflowing.
+    GLint max_dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, max_dims);
+    if (w < 1 || h < 1 || w > max_dims[0] || h > max_dims[1]) {
+        error("screen_capture: cannot capture a %dx%d window", w, h);
         return false;
     }
     std::uint32_t* pixels = pixel_block(std::size_t(w) * std::size_t(h));

@@ -1,6 +1,7 @@
 #include "korvite/screen_capture.h"
 
 #include "common/log.h"
+#include "korvite/gfx_context.h"
 #include "korvite/image.h"
 #include "korvite/image_fixtures.h"
 #include "support/gl_fixture.h"
@@ -98,7 +99,8 @@ TEST_F(CaptureFilesTest, UnnamedCapturesAreNumberedInTurn) {
     const Step steps[] = {
         {nullptr, IMG_FMT_TGA, true, "korvite_shot0000.tga"},
         {"named.tga", IMG_FMT_TGA, true, "named.tga"},
-        {nullptr, image_file_format(7), false, nullptr},
+        // 3 is the one value past the formats that the enumeration holds.
+        {nullptr, image_file_format(3), false, nullptr},
         {nullptr, IMG_FMT_TGA, true, "korvite_shot0001.tga"},
         // No writer for PNG: an empty file, and still a success.
         {nullptr, IMG_FMT_PNG, true, "korvite_shot0002.png"},
@@ -139,6 +141,25 @@ TEST_F(CaptureFilesTest, AlphaFlagIsKeptAndInvertIsNotLeftBehind) {
     Picture p = load_picture("alpha.tga");
     ASSERT_TRUE(p.loaded);
     EXPECT_TRUE(pixel_near(p.pixels[0], 0xFF00FF00, 0));
+}
+
+// Window sizes that no frame buffer has are refused before anything is
+// allocated or read: 32768 x 32768 x 4 bytes is 2^32, nothing in 32 bits.
+TEST_F(CaptureFilesTest, ImpossibleWindowSizesAreRefused) {
+    GraphicsInitParameters* window = get_graphics_init_parameters();
+    const GraphicsInitParameters real = *window;
+    const std::pair<int, int> sizes[] = {{32768, 32768}, {1 << 30, 4}, {0, 256}, {256, -1}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.first << "x" << size.second);
+        window->x = size.first;
+        window->y = size.second;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(screen_capture("huge.tga", IMG_FMT_TGA));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot capture"), std::string::npos);
+        EXPECT_FALSE(file_exists("huge.tga"));
+    }
+    *window = real;
+    EXPECT_TRUE(screen_capture("real.tga", IMG_FMT_TGA));
 }
 
 } // namespace
