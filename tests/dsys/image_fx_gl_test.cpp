@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,9 @@ TEST_F(ImageFxTest, ImageFilesAndShaderFilesAsWords) {
     auto* overlay = dynamic_cast<dsys::FxOverlay*>(fx({"overlay", "0", "1000", "pic.tga"}));
     ASSERT_NE(overlay, nullptr);
     ASSERT_NE(overlay->texture, nullptr);
+    // Nobody registers it, and the effect never deletes it: once the test
+    // deletes the effect, the texture is the test's.
+    std::unique_ptr<Texture> overlay_texture(overlay->texture);
     for (Texture* t : dsys::tex) {
         EXPECT_NE(overlay->texture, t);
     }
@@ -364,7 +368,10 @@ TEST_F(ImageFxTest, ImageFilesAndShaderFilesAsWords) {
     auto* fade = dynamic_cast<dsys::FxFade*>(
         fx({"fade", "0", "1000", "<1,1,1>", "pic.tga", "<1,1,1>", "t3"}));
     ASSERT_NE(fade, nullptr);
-    EXPECT_NE(fade->tex0, nullptr);
+    ASSERT_NE(fade->tex0, nullptr);
+    std::unique_ptr<Texture> fade_texture(fade->tex0);
+    // Each line loads its own copy of the file.
+    EXPECT_NE(fade->tex0, overlay->texture);
     EXPECT_EQ(fade->tex1, dsys::tex[3]);
 
     struct Case {
