@@ -5,6 +5,7 @@
 #include "common/timer.h"
 #include "dsys/cmd.h"
 #include "dsys/demosys.h"
+#include "dsys/image_fx.h"
 #include "dsys/script.h"
 
 #include <cstdint>
@@ -73,6 +74,11 @@ void reset_parts() {
         parts[i].set_name(part_names[i]);
         dsys::add_part(&parts[i]);
     }
+    // The demo keeps its effects; one input's must not pile up over the run.
+    for (dsys::ImageFx* fx : dsys::fx_list) {
+        delete fx;
+    }
+    dsys::fx_list.clear();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "dsys/demosys.h"
+#include "dsys/image_fx.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -93,13 +94,40 @@ bool end(const char* first, const char**) {
     return true;
 }
 
-// No image effect is known yet: every name is reported as unknown.
-bool effect(const char* first, const char**) {
+// A new effect of the name, or null when there is no such effect.
+dsys::ImageFx* new_image_fx(const char* name) {
+    if (std::strcmp(name, "neg") == 0) {
+        return new dsys::FxNegative;
+    }
+    if (std::strcmp(name, "flash") == 0) {
+        return new dsys::FxFlash;
+    }
+    if (std::strcmp(name, "overlay") == 0) {
+        return new dsys::FxOverlay;
+    }
+    if (std::strcmp(name, "fade") == 0) {
+        return new dsys::FxFade;
+    }
+    return nullptr;
+}
+
+bool effect(const char* first, const char** rest) {
     if (!first) {
         return false;
     }
-    error("unknown effect: %s, ignoring", first);
-    return false;
+    dsys::ImageFx* fx = new_image_fx(first);
+    if (!fx) {
+        error("unknown effect: %s, ignoring", first);
+        return false;
+    }
+    info("fx(%s)", first);
+    if (!fx->parse_script_args(rest)) {
+        error("fx(%s): invalid syntax", first);
+        delete fx;
+        return false;
+    }
+    dsys::add_image_fx(fx);
+    return true;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "common/timer.h"
 #include "dsys/cmd.h"
+#include "dsys/image_fx.h"
 #include "korvite/draw.h"
 #include "korvite/gfx_context.h"
 #include "korvite/image.h"
@@ -224,6 +225,7 @@ int update_graphics() {
     clear(Color(0.0f, 0.0f, 0.0f, 1.0f));
     clear_zbuffer_stencil(1.0f, 0);
     running.traverse(update_node);
+    apply_image_fx(t);
     if (seq_render) {
         screen_capture(nullptr, IMG_FMT_TGA);
         seq_time += seq_dt;

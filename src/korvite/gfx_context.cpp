@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "korvite/glext.h"
 #include "korvite/render_state.h"
+#include "korvite/sdrman.h"
 #include "korvite/sys_caps.h"
 #include "korvite/texman.h"
 #include "window/quil_events.h"
@@ -190,6 +191,7 @@ void destroy_graphics_context() {
     gc_valid = false;
     info("3d engine shutting down...");
     destroy_textures();
+    destroy_shaders();
     quil::destroy_graphics();
 }
 

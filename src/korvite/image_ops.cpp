@@ -3,7 +3,6 @@
 // leaves the documented state behind.
 #include "korvite/image_ops.h"
 
-#include "common/log.h"
 #include "korvite/draw.h"
 #include "korvite/render_state.h"
 #include "math/scalar.h"
@@ -55,15 +54,15 @@ void overlay(Texture* texture, const Vector2& a, const Vector2& b, const Color& 
         bind_overlay_texture(texture);
     }
     if (program) {
-        static bool reported = false;
-        if (!reported) {
-            error("overlay: GPU programs cannot be bound yet; drawing with the fixed pipeline");
-            reported = true;
-        }
+        set_gfx_program(program);
     }
 
     // Pushes and restores both matrices, leaving the model-view current.
     draw_scr_quad(a, b, color, true);
+
+    if (program) {
+        set_gfx_program(nullptr);
+    }
 
     if (texture) {
         set_texture_addressing(0, ADDR_REPEAT, ADDR_REPEAT);

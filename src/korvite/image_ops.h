@@ -18,11 +18,11 @@ namespace dsys {
 // A quad with the opposite corners a and b, in the colour, textured when
 // texture is given (its colour replaces the quad's, its alpha is multiplied
 // by the colour's alpha; a at the top left shows the picture upright) and
-// alpha-blended when blend is set. A GPU program cannot be drawn with yet:
-// one given is reported once and the quad drawn without it. Leaves lighting,
-// depth test and culling on, blending off, the current colour the quad's,
-// and, after a textured quad, units 0 and 1 disabled with unit 0 active and
-// its combiner as used here.
+// alpha-blended when blend is set; drawn through the program when one is
+// given, with the fixed pipeline back afterwards. Leaves lighting, depth test
+// and culling on, blending off, the current colour the quad's, and, after a
+// textured quad, units 0 and 1 disabled with unit 0 active and its combiner as
+// used here.
 void overlay(Texture* texture, const Vector2& a, const Vector2& b, const Color& color,
              GfxProg* program, bool blend);
 

@@ -4,6 +4,7 @@
 #include "korvite/render_state.h"
 
 #include "common/log.h"
+#include "korvite/gfx_prog.h"
 #include "korvite/glext.h"
 #include "korvite/texture.h"
 #include "math/scalar.h"
@@ -330,6 +331,27 @@ void set_point_sprite_coords(int unit, bool enable_coords) {
     }
     select_texture_unit(unit);
     glTexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, enable_coords ? 1 : 0);
+}
+
+void set_gfx_program(GfxProg* prog) {
+    // Without GLSL support there is nothing to unbind, and no program links.
+    if (!glext::glUseProgramObject) {
+        return;
+    }
+    if (!prog) {
+        glext::glUseProgramObject(0);
+        return;
+    }
+    if (!prog->linked && !prog->link()) {
+        return;
+    }
+    glext::glUseProgramObject(prog->prog);
+    if (prog->update_handler) {
+        prog->update_handler(prog);
+        // The handler refreshes parameters through set_parameter, which
+        // leaves no program bound.
+        glext::glUseProgramObject(prog->prog);
+    }
 }
 
 void set_lighting(bool enable_lighting) {

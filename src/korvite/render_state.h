@@ -10,6 +10,7 @@
 #include "math/matrix.h"
 
 class Camera;
+class GfxProg;
 class Light;
 class Texture;
 
@@ -103,6 +104,12 @@ void set_texture_coord_index(int unit, int index);
 int get_texture_coord_index(int unit);
 void set_texture_constant(int unit, const Color& color);
 void set_point_sprite_coords(int unit, bool enable);
+
+// Null returns to the fixed-function pipeline. A program that is not linked
+// is linked first, and stays unbound when that fails; a bound program's update
+// handler then runs with it, and the program is current when the call returns
+// even when the handler set parameters.
+void set_gfx_program(GfxProg* prog);
 
 void set_lighting(bool enable);
 void set_ambient_light(const Color& color);

@@ -2,6 +2,7 @@
 
 #include "dsys/demosys.h"
 #include "support/temp_dir.h"
+#include "test_fx.h"
 #include "test_part.h"
 #include "text_files.h"
 
@@ -51,6 +52,7 @@ protected:
             dsys::remove_part(p.get());
         }
         dsys::end_demo();
+        delete_image_fx();
     }
 
     TestPart* add(const char* name) {
@@ -108,12 +110,13 @@ TEST_F(CmdTest, HandlerTable) {
         {"clear: no flag", CMD_SET_CLEAR, {"space"}, false, "", ""},
         {"end", CMD_END, {}, true, "I: end\n", ""},
         {"end with an argument", CMD_END, {"now"}, false, "", ""},
-        {"fx: lower-case name",
+        {"fx: lower-case name", CMD_FX, {"neg", "0", "1000"}, true, "I: fx(neg)\n", ""},
+        {"fx: invalid arguments",
          CMD_FX,
-         {"neg", "0", "1000"},
+         {"neg", "0"},
          false,
-         "",
-         "E: unknown effect: neg, ignoring\n"},
+         "I: fx(neg)\n",
+         "E: fx(neg): invalid syntax\n"},
         {"fx: unknown name",
          CMD_FX,
          {"NEG", "0", "1000"},
@@ -230,13 +233,14 @@ TEST_F(CmdTest, EndEndsTheDemo) {
 
 // The production's script, read frame by frame at 25 frames per second with
 // every due command run, as the demo system does: no line is invalid, and
-// every command but FX succeeds.
+// every command succeeds but the shader overlay, which needs a graphics
+// context for its shader.
 TEST_F(CmdTest, TheGeneratedDemoScriptRuns) {
     add("distort");
     write_file("demoscript", demoscript());
     DemoScript* ds = open_script("demoscript");
     ASSERT_NE(ds, nullptr);
-    int effects = 0;
+    int effects = 0, overlays = 0;
     std::uint32_t end_time = 0;
     CaptureStdout();
     CaptureStderr();
@@ -246,9 +250,10 @@ TEST_F(CmdTest, TheGeneratedDemoScriptRuns) {
         while ((r = get_next_command(ds, &c, now)) == 0) {
             const char** rest = const_cast<const char**>(c.argv + (c.argc > 0 ? 1 : 0));
             bool ok = cmd::command(c.type, c.argv[0], rest);
-            // Image effects come with their own module; until then FX fails.
-            EXPECT_EQ(ok, c.type != CMD_FX) << "line " << ds->line;
+            const bool overlay = c.type == CMD_FX && std::string(c.argv[0]) == "overlay";
+            EXPECT_EQ(ok, !overlay) << "line " << ds->line;
             effects += c.type == CMD_FX;
+            overlays += overlay;
             if (c.type == CMD_END) {
                 end_time = now;
             }
@@ -262,15 +267,13 @@ TEST_F(CmdTest, TheGeneratedDemoScriptRuns) {
     std::string err = GetCapturedStderr();
     close_script(ds);
     EXPECT_EQ(end_time, demo_end_ms);
-    // One unknown-effect error per FX line and nothing else.
-    int unknown = 0;
-    for (std::size_t at = 0; (at = err.find("E: unknown effect: ", at)) != std::string::npos;
-         at++) {
-        unknown++;
-    }
-    EXPECT_EQ(unknown, effects);
-    EXPECT_EQ(err.find("Skipping"), std::string::npos) << err;
-    EXPECT_EQ(static_cast<int>(std::count(err.begin(), err.end(), '\n')), effects) << err;
+    EXPECT_EQ(overlays, 1);
+    EXPECT_EQ(static_cast<int>(dsys::fx_list.size()), effects - overlays);
+    // The overlay's errors and nothing else.
+    EXPECT_EQ(err, "E: Failed loading GLSL shader data/sdr/xfade.glsl: No such file or "
+                   "directory\n\n"
+                   "E: failed loading shader data/sdr/xfade.glsl\n"
+                   "E: fx(overlay): invalid syntax\n");
 }
 
 TEST(CmdDeathTest, TypeWithoutHandlerStops) {

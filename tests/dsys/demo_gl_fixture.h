@@ -1,12 +1,14 @@
 // DemoGLTest: the demo system initialised over a 320 x 240 window (render
 // targets 256 x 128), the tick counter replaced by a clock the test sets, and
-// parts that record their draws. Everything is undone after the test.
+// parts that record their draws. Everything is undone after the test, and the
+// image effects the test added are deleted.
 #ifndef TESTS_DSYS_DEMO_GL_FIXTURE_H
 #define TESTS_DSYS_DEMO_GL_FIXTURE_H
 
 #include "common/timer.h"
 #include "dsys/demosys.h"
 #include "support/gl_fixture.h"
+#include "test_fx.h"
 #include "test_part.h"
 
 #include <GL/gl.h>
@@ -38,6 +40,8 @@ protected:
             dsys::remove_part(p.get());
         }
         dsys::clean_up();
+        // Overlays delete their programs, which needs the context.
+        delete_image_fx();
         set_msec_clock(nullptr);
         GLTest::TearDown();
     }

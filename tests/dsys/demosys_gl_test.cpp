@@ -140,10 +140,15 @@ TEST_F(DemoFrameTest, EndOfTheDemo) {
          {0, 0, 0},
          ""},
         {"an unknown effect logs two errors",
-         "0 FX neg 0 1000\n10 END\n",
+         "0 FX NEG 0 1000\n10 END\n",
          {0, 10},
          {0, -1},
-         "E: unknown effect: neg, ignoring\nE: error in demoscript command execution!\n"},
+         "E: unknown effect: NEG, ignoring\nE: error in demoscript command execution!\n"},
+        {"invalid effect arguments log two errors",
+         "0 FX flash 0 1000 <1,1>\n10 END\n",
+         {0, 10},
+         {0, -1},
+         "E: fx(flash): invalid syntax\nE: error in demoscript command execution!\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -273,13 +273,18 @@ TEST_F(ContextTest, ReadBackListsRowsFromTheTop) {
     EXPECT_TRUE(pixel_near(0xFF102030, 0xFF112031));
 }
 
+// What destroying the context logs: both resource managers, then SDL.
+const char teardown_lines[] = "I: 3d engine shutting down...\n"
+                              "I: Shutting down texture manager, destroying all textures...\n"
+                              "I: Shutting down shader manager, destroying all shaders...\n"
+                              "I: Shutting down SDL...\n";
+
 TEST_F(ContextTest, DestroyTearsDownOnce) {
     std::size_t before = read_file("korvite.log").size();
     destroy_graphics_context();
     EXPECT_FALSE(gc_valid);
     std::string added = read_file("korvite.log").substr(before);
-    EXPECT_EQ(added, "I: 3d engine shutting down...\nI: Shutting down texture manager, destroying "
-                     "all textures...\nI: Shutting down SDL...\n");
+    EXPECT_EQ(added, teardown_lines);
     destroy_graphics_context();
     EXPECT_EQ(read_file("korvite.log").size(), before + added.size());
 }
@@ -304,10 +309,7 @@ TEST_F(ContextTest, SignalReportsTearsDownAndExitsWith255) {
             raise(SIGTERM);
         },
         testing::ExitedWithCode(255),
-        AllOf(HasSubstr(signal_line),
-              HasSubstr(std::string(signal_line) +
-                        "I: 3d engine shutting down...\nI: Shutting down texture manager, "
-                        "destroying all textures...\nI: Shutting down SDL...\n>")));
+        AllOf(HasSubstr(signal_line), HasSubstr(std::string(signal_line) + teardown_lines + ">")));
 }
 
 TEST_F(ContextTest, FaultDuringTheExitHandlersDoesNotReenterTheHandler) {
@@ -323,8 +325,7 @@ TEST_F(ContextTest, FaultDuringTheExitHandlersDoesNotReenterTheHandler) {
         AllOf(HasSubstr(signal_line),
               HasSubstr("E: caught signal 11 while shutting down, exiting at once\n"),
               Not(HasSubstr("caught signal 11, exiting")),
-              HasSubstr("I: 3d engine shutting down...\nI: Shutting down texture manager, "
-                        "destroying all textures...\nI: Shutting down SDL...\n>")));
+              HasSubstr(std::string(teardown_lines) + ">")));
 }
 
 TEST_F(ContextTest, EachInstalledSignalIsHandled) {

@@ -1,7 +1,9 @@
 #include "korvite/image_ops.h"
 
+#include "korvite/gfx_prog.h"
 #include "korvite/render_state.h"
 #include "korvite/render_target.h"
+#include "korvite/sdrman.h"
 #include "korvite/texture.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
@@ -66,7 +68,8 @@ std::unique_ptr<Texture> solid_texture(std::uint32_t colour) {
 // Red, green over blue, white, sharp.
 std::unique_ptr<Texture> quadrant_texture() {
     const std::uint32_t q[] = {red, green, blue, white};
-    return make_texture(2, 2, [&](int x, int y) { return q[y * 2 + x]; }, true);
+    return make_texture(
+        2, 2, [&](int x, int y) { return q[y * 2 + x]; }, true);
 }
 
 GLint get_int(GLenum name) {
@@ -128,6 +131,37 @@ TEST_F(ImageOpsTest, TexturedOverlayIsUprightFromTheTopLeftCorner) {
         EXPECT_TRUE(pixel_near(read_pixel(px(left), px(bottom)), c.bottom_left, 0));
         EXPECT_TRUE(pixel_near(read_pixel(px(right), px(bottom)), c.bottom_right, 0));
     }
+}
+
+TEST_F(ImageOpsTest, OverlayDrawsThroughItsProgram) {
+    // Samples unit 0, where the overlay binds its texture, and turns red into
+    // blue, green into red and blue into green.
+    const unsigned int fs = add_shader_string(
+        "uniform sampler2D tex;\n"
+        "void main() { gl_FragColor = vec4(texture2D(tex, gl_TexCoord[0].st).gbr, 1.0); }\n",
+        GL_FRAGMENT_SHADER_ARB);
+    ASSERT_NE(fs, 0u);
+    GfxProg prog(0, fs);
+    std::unique_ptr<Texture> tex = quadrant_texture();
+    clear_black();
+    dsys::overlay(tex.get(), Vector2(0, 0), Vector2(1, 1), Color(1, 1, 1), &prog, false);
+    EXPECT_TRUE(prog.linked);
+    EXPECT_TRUE(pixel_near(read_pixel(64, 64), blue, 0));
+    EXPECT_TRUE(pixel_near(read_pixel(192, 64), red, 0));
+    EXPECT_TRUE(pixel_near(read_pixel(64, 192), green, 0));
+    EXPECT_TRUE(pixel_near(read_pixel(192, 192), white, 0));
+    EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
+
+    // A program that cannot link is not bound: the fixed pipeline draws.
+    const unsigned int unresolved = add_shader_string(
+        "void f(); void main() { f(); gl_FragColor = vec4(1.0); }\n", GL_FRAGMENT_SHADER_ARB);
+    GfxProg broken(0, unresolved);
+    clear_black();
+    testing::internal::CaptureStderr();
+    dsys::overlay(tex.get(), Vector2(0, 0), Vector2(1, 1), Color(1, 1, 1), &broken, false);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(pixel_near(read_pixel(64, 64), red, 0));
+    EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
 }
 
 TEST_F(ImageOpsTest, OverlayAlphaIsTextureAlphaTimesQuadAlpha) {
