@@ -57,10 +57,10 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::string& exe, const std::vector<std::string>& args,
-                         const std::string& dir, const std::vector<std::string>& env,
-                         const std::string& out_name) {
-    out_path_ = dir + "/" + out_name + ".stdout";
-    err_path_ = dir + "/" + out_name + ".stderr";
+                         const std::string& dir, const std::vector<std::string>& env) {
+    const std::string name = exe.substr(exe.rfind('/') + 1);
+    out_path_ = dir + "/" + name + ".stdout";
+    err_path_ = dir + "/" + name + ".stderr";
     // Everything the child needs is made before the fork, so that it only
     // redirects, changes directory and executes.
     std::vector<std::string> argv_strings{exe};

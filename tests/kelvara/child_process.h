@@ -19,10 +19,10 @@ public:
 
     // Starts exe with the arguments in the directory, its environment this
     // process's with the NAME=value entries of env added or replaced. Standard
-    // output and error go to files beside the directory's other contents,
-    // named after out_name. False (with a test failure) when it cannot start.
+    // output and error go to the files <exe name>.stdout and .stderr in the
+    // directory. False (with a test failure) when it cannot start.
     bool start(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
-               const std::vector<std::string>& env = {}, const std::string& out_name = "child");
+               const std::vector<std::string>& env = {});
 
     // Waits up to timeout_ms for the end; false (and the program killed) when
     // it is still running then.

@@ -13,6 +13,7 @@ struct Parsed {
     bool go_on;
     int status;
     CommandLine cl;
+    std::string path; // the path, copied while the words live
 };
 
 Parsed parse(std::vector<std::string> words) {
@@ -21,12 +22,13 @@ Parsed parse(std::vector<std::string> words) {
         argv.push_back(w.data());
     }
     argv.push_back(nullptr);
-    Parsed p{false, -1, CommandLine()};
+    Parsed p{false, -1, CommandLine(), ""};
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     p.go_on = parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(), &p.cl, &p.status);
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
+    p.path = p.cl.render_path;
     return p;
 }
 
@@ -58,7 +60,7 @@ TEST(CommandLine, SettingsOfTheWordsThatStartTheProgram) {
         EXPECT_EQ(p.cl.music, c.music);
         EXPECT_EQ(p.cl.render, c.render);
         EXPECT_EQ(p.cl.render_fps, c.fps);
-        EXPECT_EQ(p.cl.render_path, c.path);
+        EXPECT_EQ(p.path, c.path);
     }
 }
 

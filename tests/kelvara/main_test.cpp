@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// The leak suppressions of the GL harness (support/gl_sanitizer.cpp).
+extern "C" const char* __lsan_default_suppressions();
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,6 +55,24 @@ const std::string& image_data() {
     return dir->path();
 }
 
+// The environment entries added for the program. A sanitized program reports
+// at exit what the system's X and GL libraries never free; it gets the GL
+// harness's suppressions of those.
+std::vector<std::string> program_env(const std::string& display = "") {
+    static TempDir dir;
+    static const std::string supp = dir.file("lsan.supp");
+    if (!file_exists(supp)) {
+        write_file(supp, __lsan_default_suppressions());
+    }
+    const char* old = std::getenv("LSAN_OPTIONS");
+    std::vector<std::string> env = {"LSAN_OPTIONS=" + std::string(old && *old ? old : "") +
+                                    (old && *old ? ":" : "") + "suppressions=" + supp};
+    if (!display.empty()) {
+        env.push_back("DISPLAY=" + display);
+    }
+    return env;
+}
+
 bool has_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
@@ -82,7 +103,7 @@ protected:
     }
 
     RunResult run(const std::vector<std::string>& args) {
-        return run_program(kelvara, args, dir.path(), {}, deadline_ms);
+        return run_program(kelvara, args, dir.path(), program_env(), deadline_ms);
     }
 
     TempDir dir;
@@ -233,7 +254,7 @@ protected:
     void start(const std::vector<std::string>& args) {
         ASSERT_FALSE(display.name().empty());
         make_run_dir("0 START_PART pipes\n600s END\n");
-        ASSERT_TRUE(program.start(kelvara, args, dir.path(), {"DISPLAY=" + display.name()}));
+        ASSERT_TRUE(program.start(kelvara, args, dir.path(), program_env(display.name())));
         ASSERT_TRUE(wait_until(
             [&] {
                 return read_file(dir.file("korvite.log"))
