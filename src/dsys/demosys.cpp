@@ -9,6 +9,8 @@
 #include "dsys/cmd.h"
 #include "korvite/draw.h"
 #include "korvite/gfx_context.h"
+#include "korvite/image.h"
+#include "korvite/screen_capture.h"
 #include "korvite/texture.h"
 
 #include <cstring>
@@ -223,6 +225,7 @@ int update_graphics() {
     clear_zbuffer_stencil(1.0f, 0);
     running.traverse(update_node);
     if (seq_render) {
+        screen_capture(nullptr, IMG_FMT_TGA);
         seq_time += seq_dt;
     }
     flip();

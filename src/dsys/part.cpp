@@ -5,6 +5,7 @@
 #include "dsys/demosys.h"
 #include "korvite/draw.h"
 #include "korvite/render_state.h"
+#include "korvite/render_target.h"
 
 #include <GL/gl.h>
 
@@ -34,6 +35,10 @@ Part::~Part() {
 }
 
 void Part::pre_draw() {
+    // 2D targets take the first cube face as their face argument.
+    if (target != RT_FB) {
+        set_render_target(tex[target], CUBE_POSITIVE_X);
+    }
     if (clear) {
         // The whole frame buffer, also what earlier parts drew this frame.
         ::clear(Color(0.0f, 0.0f, 0.0f, 1.0f));
@@ -43,6 +48,9 @@ void Part::pre_draw() {
 }
 
 void Part::post_draw() {
+    if (target != RT_FB) {
+        set_render_target(nullptr, CUBE_POSITIVE_X);
+    }
     for (int i = 0; i < 8; i++) {
         glDisable(GL_LIGHT0 + i);
     }

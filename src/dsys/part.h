@@ -1,6 +1,7 @@
 // The base of every part the demo script drives: a name, the demo time of the
 // last start, a local time, a render target and a clear flag. Each draw is
-// framed by the clear, the local-time update and a reset of the lights.
+// framed by the switch to its target, the clear, the local-time update, and
+// the switch back to the frame buffer with a reset of the lights.
 #ifndef DSYS_PART_H
 #define DSYS_PART_H
 
@@ -26,10 +27,10 @@ protected:
     RenderTarget target;
     bool clear; // clear the target before drawing
 
-    // Clears when asked, sets the local time.
+    // Switches to the target, clears when asked, sets the local time.
     virtual void pre_draw();
     virtual void draw_part() = 0;
-    // All eight lights off, black ambient light.
+    // Back to the frame buffer; all eight lights off, black ambient light.
     virtual void post_draw();
 
 public:

@@ -85,6 +85,29 @@ void read_pixels(FILE* fp, const TgaHeader& h, std::uint32_t* pixels, unsigned c
     }
 }
 
+// The B, G and R bytes of n 0xAARRGGBB words. Two words at a time as one
+// 64-bit word (the host is little-endian, as image.h requires): dropping
+// each alpha byte leaves six bytes, and two such halves make twelve.
+void pack_bgr(const std::uint32_t* src, std::size_t n, unsigned char* dst) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4, src += 4, dst += 12) {
+        std::uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + 2, 8);
+        a = (a & 0xFFFFFF) | (a >> 8 & 0xFFFFFF000000u);
+        b = (b & 0xFFFFFF) | (b >> 8 & 0xFFFFFF000000u);
+        const std::uint64_t low = a | b << 48;
+        const auto high = static_cast<std::uint32_t>(b >> 16);
+        std::memcpy(dst, &low, 8);
+        std::memcpy(dst + 8, &high, 4);
+    }
+    for (; i < n; i++, src++, dst += 3) {
+        dst[0] = static_cast<unsigned char>(*src);
+        dst[1] = static_cast<unsigned char>(*src >> 8);
+        dst[2] = static_cast<unsigned char>(*src >> 16);
+    }
+}
+
 } // namespace
 
 bool check_tga(FILE* fp) {
@@ -166,17 +189,14 @@ int save_tga(FILE* fp, void* pixels, int width, int height) {
         std::fwrite(src, 4, count, fp);
     } else {
         // Rows and pixels go out in memory order, so the block is packed in
-        // chunks regardless of rows.
-        constexpr std::size_t chunk_pixels = 1024;
-        unsigned char chunk[3 * chunk_pixels];
+        // chunks regardless of rows. Each write costs the system far more than
+        // the bytes in it, so a chunk holds a whole screen; the buffer is the
+        // writer's own, kept for the next picture (saves come from one thread).
+        constexpr std::size_t chunk_pixels = std::size_t(1) << 19;
+        static unsigned char chunk[3 * chunk_pixels];
         for (std::size_t done = 0; done < count;) {
             std::size_t n = count - done < chunk_pixels ? count - done : chunk_pixels;
-            for (std::size_t j = 0; j < n; j++) {
-                std::uint32_t p = src[done + j];
-                chunk[3 * j] = static_cast<unsigned char>(p);
-                chunk[3 * j + 1] = static_cast<unsigned char>(p >> 8);
-                chunk[3 * j + 2] = static_cast<unsigned char>(p >> 16);
-            }
+            pack_bgr(src + done, n, chunk);
             std::fwrite(chunk, 3, n, fp);
             done += n;
         }

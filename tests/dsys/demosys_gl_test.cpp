@@ -194,8 +194,7 @@ TEST_F(DemoFrameTest, SequenceModeStepsByTheFrameRate) {
     }
 }
 
-// Enabled once the frame is captured with screen_capture.
-TEST_F(DemoFrameTest, DISABLED_SequenceModeCapturesEveryFrame) {
+TEST_F(DemoFrameTest, SequenceModeCapturesEveryFrame) {
     add("a");
     script("0 START_PART a\n400 END\n");
     ASSERT_TRUE(dsys::render_demo(25, nullptr));

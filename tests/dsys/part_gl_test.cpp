@@ -63,8 +63,7 @@ TEST_F(PartTest, DrawingLeavesTheLightsOffAndTheAmbientBlack) {
     EXPECT_EQ(ambient, (std::array<float, 4>{0.0f, 0.0f, 0.0f, 1.0f}));
 }
 
-// Enabled once the parts switch render targets with set_render_target.
-TEST_F(PartTest, DISABLED_TargetTextureReceivesWhatThePartDrew) {
+TEST_F(PartTest, TargetTextureReceivesWhatThePartDrew) {
     // a draws a red square into t2, b a green one into the frame buffer, and
     // the probe, drawn last, reads the frame buffer.
     TestPart* a = add("a");
