@@ -12,6 +12,7 @@
 #include "korvite/draw.h"
 #include "korvite/gfx_config.h"
 #include "korvite/gfx_context.h"
+#include "korvite/image_ops.h"
 #include "korvite/texman.h"
 #include "window/quil_events.h"
 
@@ -27,6 +28,7 @@ CommandLine command_line;
 namespace {
 
 const char* const window_title = "Orvane Demos :: Kelvara";
+const char* const loading_image_name = "data/img/loading.jpg";
 const char* const texture_list_name = "data/tex_list";
 const char* const music_name = "data/music/tidemoor.ogg";
 
@@ -39,6 +41,23 @@ unsigned long frame_count;      // calls of update_gfx
 struct FileCloser {
     void operator()(std::FILE* fp) const { std::fclose(fp); }
 };
+
+// A texture that get_texture loaded from its file is the caller's; one that
+// it found registered stays the manager's.
+void release_loaded(Texture* tex, const char* name) {
+    if (tex && !find_texture(name)) {
+        delete_texture(tex);
+    }
+}
+
+// The whole window, presented at once so that it shows while the rest loads.
+// Without its image the quad is drawn plain white.
+void draw_loading_screen() {
+    Texture* tex = get_texture(loading_image_name);
+    dsys::overlay(tex, Vector2(0, 0), Vector2(1, 1), Color(1), nullptr, true);
+    flip();
+    release_loaded(tex, loading_image_name);
+}
 
 } // namespace
 
@@ -61,10 +80,8 @@ bool load_texture_list(const char* path) {
             error("failed to load texture: \"%s\"", name);
             return false;
         }
-        // The image was loaded only as a check; a registered one stays.
-        if (!find_texture(name)) {
-            delete_texture(tex);
-        }
+        // The image was loaded only as a check.
+        release_loaded(tex, name);
     }
     return true;
 }
@@ -90,7 +107,7 @@ bool init() {
     std::atexit(clean_up);
 
     dsys::init();
-
+    draw_loading_screen();
     if (!load_texture_list(texture_list_name)) {
         return false;
     }

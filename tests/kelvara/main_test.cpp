@@ -2,6 +2,8 @@
 // in a scratch directory, with the data it needs made by the test.
 #include "child_process.h"
 #include "datagen.h"
+#include "image_writer.h"
+#include "korvite/image.h"
 #include "support/gl_fixture.h"
 #include "support/temp_dir.h"
 #include "support/vorbis_tones.h"
@@ -87,6 +89,29 @@ std::vector<std::string> shots_in(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Every pixel of the captured frame is black; false with the first that is
+// not, or when the file does not load.
+testing::AssertionResult black_frame(const std::string& path, int width, int height) {
+    int w = 0, h = 0;
+    void* pixels = load_image(path.c_str(), &w, &h);
+    if (!pixels) {
+        return testing::AssertionFailure() << path << " does not load";
+    }
+    testing::AssertionResult result = testing::AssertionSuccess();
+    if (w != width || h != height) {
+        result = testing::AssertionFailure() << path << " is " << w << "x" << h;
+    }
+    const std::uint32_t* p = static_cast<const std::uint32_t*>(pixels);
+    for (int i = 0; result && i < w * h; i++) {
+        if ((p[i] & 0xFFFFFFu) != 0) {
+            result = testing::AssertionFailure()
+                     << path << ": pixel " << i << " is " << std::hex << p[i];
+        }
+    }
+    free_image(pixels);
+    return result;
 }
 
 class KelvaraRun : public testing::Test {
@@ -224,6 +249,10 @@ TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
             expected.push_back(name);
         }
         EXPECT_EQ(shots_in(dir.path()), expected);
+        // Each frame is cleared to black over the loading screen and nothing
+        // draws on it.
+        EXPECT_TRUE(black_frame(dir.file("korvite_shot0000.tga"), 320, 240));
+        EXPECT_TRUE(black_frame(dir.file(expected.back()), 320, 240));
         EXPECT_TRUE(has_line(r.err, "E: error in demoscript command execution!")) << r.err;
         // The statistics come last, the average line first.
         std::size_t avg = r.out.find("average frame time: ");
@@ -268,6 +297,36 @@ protected:
         ASSERT_NE(window, 0ul);
     }
 
+    // Waits until the window's centre shows the colour (each channel within
+    // 8); false, with the last colour seen, when it does not within the
+    // deadline.
+    testing::AssertionResult shows(unsigned long rgb) {
+        unsigned long seen = 0;
+        auto close = [](unsigned long a, unsigned long b) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                long d =
+                    static_cast<long>((a >> shift) & 0xFF) - static_cast<long>((b >> shift) & 0xFF);
+                if (d < -8 || d > 8) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        bool ok = wait_until(
+            [&] {
+                if (!window) {
+                    window = find_window();
+                }
+                return window && window_pixel(display.name(), window, 160, 120, &seen) &&
+                       close(seen, rgb);
+            },
+            deadline_ms);
+        if (ok) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the window shows " << std::hex << seen;
+    }
+
     // Runs xdotool on the private display; its standard output.
     std::string xdotool(const std::vector<std::string>& args) {
         RunResult r = run_program("/usr/bin/xdotool", args, dir.path(),
@@ -276,9 +335,12 @@ protected:
         return r.out;
     }
 
+    // 0 while there is no such window.
     unsigned long find_window() {
-        std::string id = xdotool({"search", "--name", std::string("^") + window_title + "$"});
-        return std::strtoul(id.c_str(), nullptr, 10);
+        RunResult r = run_program("/usr/bin/xdotool",
+                                  {"search", "--name", std::string("^") + window_title + "$"},
+                                  dir.path(), {"DISPLAY=" + display.name()}, deadline_ms);
+        return r.status == 0 ? std::strtoul(r.out.c_str(), nullptr, 10) : 0;
     }
 
     void expect_clean_end() {
@@ -305,6 +367,22 @@ TEST_F(KelvaraWindow, EscapeEndsTheProgram) {
 TEST_F(KelvaraWindow, ClosingTheWindowEndsTheProgram) {
     start({"-m"});
     ASSERT_TRUE(send_close_request(display.name(), window));
+    expect_clean_end();
+}
+
+TEST_F(KelvaraWindow, LoadingScreenStaysWithoutADemoScript) {
+    ASSERT_FALSE(display.name().empty());
+    make_run_dir("");
+    fs::remove(dir.file("demoscript"));
+    // An orange picture in place of the generated one, stretched over the window.
+    fs::remove(dir.file("data/img"));
+    fs::create_directory(dir.file("data/img"));
+    ASSERT_TRUE(write_jpeg(dir.file("data/img/loading.jpg"), Image(64, 32, rgb(1.0f, 0.5f, 0.0f))));
+    write_file(dir.file("data/tex_list"), "data/img/loading.jpg\n");
+    ASSERT_TRUE(program.start(kelvara, {"-m"}, dir.path(), program_env(display.name())));
+    EXPECT_TRUE(shows(0xFF8000));
+    xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"});
+    // The driver ran without drawing, and counted each call as a frame.
     expect_clean_end();
 }
 

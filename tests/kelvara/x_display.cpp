@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -73,4 +74,21 @@ bool send_close_request(const std::string& display, unsigned long window) {
     XSync(dpy, False);
     XCloseDisplay(dpy);
     return sent != 0;
+}
+
+bool window_pixel(const std::string& display, unsigned long window, int x, int y,
+                  unsigned long* rgb) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) {
+        return false;
+    }
+    // The window's picture includes what its child windows (SDL's drawing
+    // window) show.
+    XImage* image = XGetImage(dpy, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image) {
+        *rgb = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+        XDestroyImage(image);
+    }
+    XCloseDisplay(dpy);
+    return image != nullptr;
 }

@@ -28,4 +28,9 @@ private:
 // client message. False when the display or the window cannot be reached.
 bool send_close_request(const std::string& display, unsigned long window);
 
+// The colour 0xRRGGBB of the window's pixel at (x, y), as the X server shows
+// it; false when it cannot be read.
+bool window_pixel(const std::string& display, unsigned long window, int x, int y,
+                  unsigned long* rgb);
+
 #endif
