@@ -61,20 +61,27 @@ void draw_loading_screen() {
 
 } // namespace
 
+bool read_texture_names(std::FILE* list, const std::function<bool(const char* name)>& use) {
+    char name[512];
+    while (std::fgets(name, sizeof name, list)) {
+        std::size_t len = std::strlen(name);
+        if (len > 0 && name[len - 1] == '\n') {
+            name[len - 1] = '\0';
+        }
+        if (!use(name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool load_texture_list(const char* path) {
     std::unique_ptr<std::FILE, FileCloser> list(std::fopen(path, "r"));
     if (!list) {
         error("couldn't find texture list, run this only from its directory");
         return false;
     }
-    // A longer line gives several names; only one newline is removed, so an
-    // empty line names the empty path and fails.
-    char name[512];
-    while (std::fgets(name, sizeof name, list.get())) {
-        std::size_t len = std::strlen(name);
-        if (len > 0 && name[len - 1] == '\n') {
-            name[len - 1] = '\0';
-        }
+    return read_texture_names(list.get(), [](const char* name) {
         Texture* tex = get_texture(name);
         if (!tex) {
             error("failed to load texture: \"%s\"", name);
@@ -82,8 +89,8 @@ bool load_texture_list(const char* path) {
         }
         // The image was loaded only as a check.
         release_loaded(tex, name);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool init() {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 // Filled from the command line before init.
 extern CommandLine command_line;
@@ -21,6 +22,10 @@ void update_gfx();
 // The exit handler: music, cursor, parts, graphics context, statistics.
 void clean_up();
 
+// Calls use with each name of the list, one name a line: at most 511
+// characters (a longer line gives several names), one newline removed and
+// nothing else trimmed. False as soon as use returns false.
+bool read_texture_names(std::FILE* list, const std::function<bool(const char* name)>& use);
 // Loads every image named in the list, one name a line, to prove that each is
 // present and decodes; false (logged) at a missing list or the first image
 // that does not load.
