@@ -1,0 +1,189 @@
+// Start-up, frame driver and shut-down of the demo program, over the graphics
+// context, the window toolkit, the texture manager, the demo system and the
+// music player. The program ends only through exit, which runs clean_up.
+#include "demo.h"
+
+#include "common/log.h"
+#include "common/timer.h"
+#include "dsys/demosys.h"
+#include "dsys/part.h"
+#include "dsys/sdlvf.h"
+#include "input.h"
+#include "korvite/draw.h"
+#include "korvite/gfx_config.h"
+#include "korvite/gfx_context.h"
+#include "korvite/image_ops.h"
+#include "korvite/texman.h"
+#include "window/quil_events.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+CommandLine command_line;
+
+namespace {
+
+const char* const window_title = "Orvane Demos :: Kelvara";
+const char* const loading_image_name = "data/img/loading.jpg";
+const char* const texture_list_name = "data/tex_list";
+const char* const music_name = "data/music/tidemoor.ogg";
+
+Timer timer;                    // run time, started as the last step of start-up
+bool timer_started;             // an all-zero timer would count from tick 0
+std::vector<dsys::Part*> parts; // owned; deleted by clean_up
+unsigned long avg_frame_time;   // sum of the frame durations in ms
+unsigned long frame_count;      // calls of update_gfx
+
+struct FileCloser {
+    void operator()(std::FILE* fp) const { std::fclose(fp); }
+};
+
+// A texture that get_texture loaded from its file is the caller's; one that
+// it found registered stays the manager's.
+void release_loaded(Texture* tex, const char* name) {
+    if (tex && !find_texture(name)) {
+        delete_texture(tex);
+    }
+}
+
+// The whole window, presented at once so that it shows while the rest loads.
+// Without its image the quad is drawn plain white.
+void draw_loading_screen() {
+    Texture* tex = get_texture(loading_image_name);
+    dsys::overlay(tex, Vector2(0, 0), Vector2(1, 1), Color(1), nullptr, true);
+    flip();
+    release_loaded(tex, loading_image_name);
+}
+
+} // namespace
+
+bool read_texture_names(std::FILE* list, const std::function<bool(const char* name)>& use) {
+    char name[512];
+    while (std::fgets(name, sizeof name, list)) {
+        std::size_t len = std::strlen(name);
+        if (len > 0 && name[len - 1] == '\n') {
+            name[len - 1] = '\0';
+        }
+        if (!use(name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool load_texture_list(const char* path) {
+    std::unique_ptr<std::FILE, FileCloser> list(std::fopen(path, "r"));
+    if (!list) {
+        error("couldn't find texture list, run this only from its directory");
+        return false;
+    }
+    return read_texture_names(list.get(), [](const char* name) {
+        Texture* tex = get_texture(name);
+        if (!tex) {
+            error("failed to load texture: \"%s\"", name);
+            return false;
+        }
+        // The image was loaded only as a check.
+        release_loaded(tex, name);
+        return true;
+    });
+}
+
+bool init() {
+    GraphicsInitParameters* gip = load_graphics_context_config("korvite.conf");
+    if (!gip) {
+        return false;
+    }
+    if (!create_graphics_context(*gip)) {
+        return false;
+    }
+    if (gip->fullscreen) {
+        SDL_ShowCursor(0);
+    }
+    quil::set_window_title(window_title);
+
+    quil::set_display_handler(update_gfx);
+    quil::set_idle_handler(update_gfx);
+    quil::set_keyboard_handler(key_handler);
+    quil::set_motion_handler(motion_handler);
+    quil::set_button_handler(bn_handler);
+    std::atexit(clean_up);
+
+    dsys::init();
+    draw_loading_screen();
+    if (!load_texture_list(texture_list_name)) {
+        return false;
+    }
+
+    for (dsys::Part* part : parts) {
+        dsys::add_part(part);
+    }
+    // Without a demo script the demo system never runs; the program goes on.
+    if (command_line.render) {
+        dsys::render_demo(command_line.render_fps, command_line.render_path);
+    } else {
+        dsys::start_demo();
+    }
+    // A track that cannot be played leaves the demo silent.
+    if (command_line.music) {
+        sdlvf_init(music_name);
+    }
+    timer_reset(&timer);
+    timer_start(&timer);
+    timer_started = true;
+    return true;
+}
+
+void update_gfx() {
+    std::uint32_t t0 = timer_getmsec(&timer);
+    if (command_line.music) {
+        int s = sdlvf_check();
+        if (s != 0) {
+            std::fprintf(stderr, "quit: %s", sdlvf_strerror(s));
+            std::exit(0);
+        }
+    }
+    if (dsys::update_graphics() == -1) {
+        std::exit(0);
+    }
+    avg_frame_time += timer_getmsec(&timer) - t0;
+    frame_count++;
+}
+
+void clean_up() {
+    // Read first, so that the shut-down is not counted.
+    std::uint32_t run_time = timer_started ? timer_getmsec(&timer) : 0;
+    if (command_line.music) {
+        sdlvf_done();
+    }
+    SDL_ShowCursor(1);
+    for (dsys::Part* part : parts) {
+        delete part;
+    }
+    destroy_graphics_context();
+    print_frame_stats(stdout, avg_frame_time, frame_count);
+    print_run_time(stdout, run_time);
+}
+
+void print_frame_stats(std::FILE* out, unsigned long time_sum, unsigned long frames) {
+    if (frames == 0) {
+        return;
+    }
+    unsigned long avg = time_sum / frames;
+    // An average of 0 ms prints an infinite rate.
+    std::fprintf(out, "average frame time: %lu msec, average fps: %.2f\n", avg,
+                 1000.0 / static_cast<double>(avg));
+}
+
+void print_run_time(std::FILE* out, std::uint32_t msec) {
+    std::uint32_t s = msec / 1000;
+    if (s > 59) {
+        std::fprintf(out, "ran for %u:%u\n", s / 60, s % 60);
+    } else {
+        std::fprintf(out, "ran for %u seconds\n", s);
+    }
+}

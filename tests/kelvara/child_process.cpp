@@ -1,0 +1,148 @@
+#include "child_process.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The environment of this process with the entries of extra replacing those
+// of the same name.
+std::vector<std::string> merged_environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; e++) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& x : extra) {
+            replaced = replaced || x.compare(0, name.size() + 1, name + "=") == 0;
+        }
+        if (!replaced) {
+            env.push_back(entry);
+        }
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (std::string& s : strings) {
+        p.push_back(s.data());
+    }
+    p.push_back(nullptr);
+    return p;
+}
+
+} // namespace
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool ChildProcess::start(const std::string& exe, const std::vector<std::string>& args,
+                         const std::string& dir, const std::vector<std::string>& env) {
+    const std::string name = exe.substr(exe.rfind('/') + 1);
+    out_path_ = dir + "/" + name + ".stdout";
+    err_path_ = dir + "/" + name + ".stderr";
+    // Everything the child needs is made before the fork, so that it only
+    // redirects, changes directory and executes.
+    std::vector<std::string> argv_strings{exe};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<std::string> env_strings = merged_environment(env);
+    std::vector<char*> argv = pointers(argv_strings);
+    std::vector<char*> envp = pointers(env_strings);
+    int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0) {
+        ADD_FAILURE() << "cannot create the output files in " << dir;
+        return false;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        if (chdir(dir.c_str()) == 0) {
+            execve(exe.c_str(), argv.data(), envp.data());
+        }
+        _exit(127);
+    }
+    close(out);
+    close(err);
+    if (pid_ < 0) {
+        ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool ChildProcess::running() {
+    if (pid_ <= 0) {
+        return false;
+    }
+    int ws = 0;
+    if (waitpid(pid_, &ws, WNOHANG) != pid_) {
+        return true;
+    }
+    pid_ = -1;
+    status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    return false;
+}
+
+bool ChildProcess::wait(int timeout_ms) {
+    if (wait_until([this] { return !running(); }, timeout_ms)) {
+        return true;
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    status_ = -1;
+    return false;
+}
+
+std::string ChildProcess::out() const {
+    return read_file(out_path_);
+}
+
+std::string ChildProcess::err() const {
+    return read_file(err_path_);
+}
+
+RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& dir, const std::vector<std::string>& env, int timeout_ms) {
+    ChildProcess child;
+    if (!child.start(exe, args, dir, env)) {
+        return {-1, "", ""};
+    }
+    EXPECT_TRUE(child.wait(timeout_ms)) << exe << " still ran after " << timeout_ms << " ms";
+    return {child.status(), child.out(), child.err()};
+}
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}

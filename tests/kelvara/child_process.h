@@ -1,0 +1,58 @@
+// Programs run by the tests as a user would start them: a child process in a
+// working directory of its own, with its output collected in files and its
+// end awaited against a deadline.
+#ifndef TESTS_KELVARA_CHILD_PROCESS_H
+#define TESTS_KELVARA_CHILD_PROCESS_H
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    // Kills the program when it is still running.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts exe with the arguments in the directory, its environment this
+    // process's with the NAME=value entries of env added or replaced. Standard
+    // output and error go to the files <exe name>.stdout and .stderr in the
+    // directory. False (with a test failure) when it cannot start.
+    bool start(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+               const std::vector<std::string>& env = {});
+
+    // Waits up to timeout_ms for the end; false (and the program killed) when
+    // it is still running then.
+    bool wait(int timeout_ms);
+    // True while the program has not ended.
+    bool running();
+
+    // Its exit status (255 for exit(-1)), or -1 when it was ended by a signal.
+    int status() const { return status_; }
+    std::string out() const;
+    std::string err() const;
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string out_path_, err_path_;
+};
+
+// Runs the program to its end within timeout_ms (a test failure otherwise).
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
+                      const std::string& dir, const std::vector<std::string>& env = {},
+                      int timeout_ms = 60000);
+
+// Polls the condition every few milliseconds until it holds or timeout_ms
+// passes; its last result.
+bool wait_until(const std::function<bool()>& condition, int timeout_ms);
+
+#endif

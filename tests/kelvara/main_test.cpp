@@ -1,0 +1,389 @@
+// The demo program run as a user runs it: the real binary as a child process
+// in a scratch directory, with the data it needs made by the test.
+#include "child_process.h"
+#include "datagen.h"
+#include "image_writer.h"
+#include "korvite/image.h"
+#include "support/gl_fixture.h"
+#include "support/temp_dir.h"
+#include "support/vorbis_tones.h"
+#include "x_display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The leak suppressions of the GL harness (support/gl_sanitizer.cpp).
+extern "C" const char* __lsan_default_suppressions();
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kelvara = KELVARA_EXE;
+const char* const help_text =
+    "command line options\n"
+    "------------------\n"
+    "-r\trender the demo as a sequence of targa files\n"
+    "-f <fps>\tset the rendering framerate for -r above\n"
+    "-p <path>\tset the directory in which to render the sequnce for -r.\n"
+    "-m\ttoggle music.\n"
+    "-h\tthis help screen\n"
+    "\n";
+const char* const window_title = "Orvane Demos :: Kelvara";
+constexpr int deadline_ms = 60000;
+
+// The images the runs load, generated once per test process.
+const std::string& image_data() {
+    static std::unique_ptr<TempDir> dir;
+    if (!dir) {
+        dir = std::make_unique<TempDir>();
+        const std::vector<std::string> wanted = {"data/img/loading.jpg", "data/img/spark.png",
+                                                 "data/img/star.png"};
+        bool ok = generate_data(dir->path(), 2, [&](const std::string& path) {
+            for (const std::string& w : wanted) {
+                if (path == w) {
+                    return true;
+                }
+            }
+            return false;
+        });
+        EXPECT_TRUE(ok) << "the images could not be generated";
+    }
+    return dir->path();
+}
+
+// The environment entries added for the program. A sanitized program reports
+// at exit what the system's X and GL libraries never free; it gets the GL
+// harness's suppressions of those.
+std::vector<std::string> program_env(const std::string& display = "") {
+    static TempDir dir;
+    static const std::string supp = dir.file("lsan.supp");
+    if (!file_exists(supp)) {
+        write_file(supp, __lsan_default_suppressions());
+    }
+    const char* old = std::getenv("LSAN_OPTIONS");
+    std::vector<std::string> env = {"LSAN_OPTIONS=" + std::string(old && *old ? old : "") +
+                                    (old && *old ? ":" : "") + "suppressions=" + supp};
+    if (!display.empty()) {
+        env.push_back("DISPLAY=" + display);
+    }
+    return env;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+std::vector<std::string> shots_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.rfind("korvite_shot", 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every pixel of the captured frame is black; false with the first that is
+// not, or when the file does not load.
+testing::AssertionResult black_frame(const std::string& path, int width, int height) {
+    int w = 0, h = 0;
+    void* pixels = load_image(path.c_str(), &w, &h);
+    if (!pixels) {
+        return testing::AssertionFailure() << path << " does not load";
+    }
+    testing::AssertionResult result = testing::AssertionSuccess();
+    if (w != width || h != height) {
+        result = testing::AssertionFailure() << path << " is " << w << "x" << h;
+    }
+    const std::uint32_t* p = static_cast<const std::uint32_t*>(pixels);
+    for (int i = 0; result && i < w * h; i++) {
+        if ((p[i] & 0xFFFFFFu) != 0) {
+            result = testing::AssertionFailure()
+                     << path << ": pixel " << i << " is " << std::hex << p[i];
+        }
+    }
+    free_image(pixels);
+    return result;
+}
+
+class KelvaraRun : public testing::Test {
+protected:
+    // A 4:3 window, the images under data/img, the texture list and the script.
+    void make_run_dir(const std::string& script,
+                      const std::string& tex_list = "data/img/spark.png\n"
+                                                    "data/img/star.png\n") {
+        write_file(dir.file("korvite.conf"), gl_test_config(320, 240));
+        fs::create_directory(dir.file("data"));
+        fs::create_directory_symlink(image_data() + "/data/img", dir.file("data/img"));
+        write_file(dir.file("data/tex_list"), tex_list);
+        write_file(dir.file("demoscript"), script);
+    }
+
+    RunResult run(const std::vector<std::string>& args) {
+        return run_program(kelvara, args, dir.path(), program_env(), deadline_ms);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(KelvaraRun, CommandLineEndsWithTheHelpTextOrAnError) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"-h", {"-h"}, 0, help_text, ""},
+        {"words after -h are not read", {"-h", "-f", "zz"}, 0, help_text, ""},
+        {"another letter", {"-x"}, 1, help_text, ""},
+        {"after a valid word", {"-r", "-q"}, 1, help_text, ""},
+        {"no dash", {"x"}, 1, help_text, ""},
+        {"a lone dash", {"-"}, 1, help_text, ""},
+        {"two letters", {"-rr"}, 1, help_text, ""},
+        {"an empty word", {""}, 1, help_text, ""},
+        {"-f with a letter", {"-f", "abc"}, 1, "", "invalid argument -f abc\n"},
+        {"-f with a minus sign", {"-f", "-3"}, 1, "", "invalid argument -f -3\n"},
+        {"-f without a value", {"-m", "-f"}, 1, "", "invalid argument -f \n"},
+        {"-f of 0", {"-f", "0"}, 1, "", "invalid argument -f 0\n"},
+        {"-f above 1000", {"-r", "-f", "1001"}, 1, "", "invalid argument -f 1001\n"},
+        {"-f far above",
+         {"-f", "99999999999999999999"},
+         1,
+         "",
+         "invalid argument -f 99999999999999999999\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    // None of them got as far as the graphics.
+    EXPECT_FALSE(file_exists(dir.file("korvite.log")));
+}
+
+TEST_F(KelvaraRun, MissingConfigurationEndsWithoutStatistics) {
+    RunResult r = run({"-m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has_line(r.err, "E: load_graphics_context_config: could not load config file"))
+        << r.err;
+    EXPECT_EQ(r.out.find("ran for"), std::string::npos) << r.out;
+}
+
+TEST_F(KelvaraRun, MissingTextureListStopsTheStartUp) {
+    make_run_dir("0 END\n");
+    fs::remove(dir.file("data/tex_list"));
+    RunResult r = run({"-m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has_line(r.err, "E: couldn't find texture list, run this only from its directory"))
+        << r.err;
+    // The exit handler ran, with no frame drawn and the run timer never started.
+    EXPECT_EQ(r.out.find("average frame time"), std::string::npos) << r.out;
+    EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    EXPECT_NE(read_file(dir.file("korvite.log"))
+                  .find("E: couldn't find texture list, run this only from its directory"),
+              std::string::npos);
+}
+
+TEST_F(KelvaraRun, ListedTextureThatDoesNotLoadStopsTheStartUp) {
+    struct Case {
+        const char* name;
+        std::string list;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a missing file", "data/img/spark.png\ndata/img/missing.png\n",
+         "E: failed to load texture: \"data/img/missing.png\""},
+        {"a file that is no image", "data/tex_list\ndata/img/star.png\n",
+         "E: failed to load texture: \"data/tex_list\""},
+        {"an empty line", "data/img/spark.png\n\ndata/img/star.png\n",
+         "E: failed to load texture: \"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.file("data"));
+        make_run_dir("0 END\n", c.list);
+        RunResult r = run({"-m"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(has_line(r.err, c.message)) << r.err;
+        EXPECT_EQ(r.out.find("average frame time"), std::string::npos) << r.out;
+        EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    }
+}
+
+TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int frames;
+    };
+    // The script ends at 200 ms: steps of 40 ms give frames at 0 to 160 ms,
+    // steps of 20 ms frames at 0 to 180 ms.
+    const Case cases[] = {
+        {"the default 25 fps", {"-r", "-m"}, 5},
+        {"50 fps", {"-m", "-f", "50", "-r"}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        fs::create_directory(dir.path());
+        // A command for a part that does not exist fails and the demo goes on.
+        make_run_dir("0 START_PART pipes\n200 END\n");
+        RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> expected;
+        for (int i = 0; i < c.frames; i++) {
+            char name[32];
+            std::snprintf(name, sizeof name, "korvite_shot%04d.tga", i);
+            expected.push_back(name);
+        }
+        EXPECT_EQ(shots_in(dir.path()), expected);
+        // Each frame is cleared to black over the loading screen and nothing
+        // draws on it.
+        EXPECT_TRUE(black_frame(dir.file("korvite_shot0000.tga"), 320, 240));
+        EXPECT_TRUE(black_frame(dir.file(expected.back()), 320, 240));
+        EXPECT_TRUE(has_line(r.err, "E: error in demoscript command execution!")) << r.err;
+        // The statistics come last, the average line first.
+        std::size_t avg = r.out.find("average frame time: ");
+        std::size_t ran = r.out.find("ran for 0 seconds\n");
+        ASSERT_NE(avg, std::string::npos) << r.out;
+        ASSERT_NE(ran, std::string::npos) << r.out;
+        EXPECT_LT(avg, ran);
+        EXPECT_EQ(ran + std::string("ran for 0 seconds\n").size(), r.out.size()) << r.out;
+    }
+}
+
+TEST_F(KelvaraRun, EndOfTheMusicEndsTheProgram) {
+    make_run_dir("600s END\n");
+    fs::create_directory(dir.file("data/music"));
+    write_file(dir.file("data/music/tidemoor.ogg"), encode_tones({{44100, 2, 4410}}));
+    RunResult r = run({});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("quit: audio playback has been stopped"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("average frame time: "), std::string::npos) << r.out;
+    EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+}
+
+// Runs on a display of its own, where it is the only window with the title.
+class KelvaraWindow : public KelvaraRun {
+protected:
+    // Starts the program and waits until its event loop runs: the script's
+    // first command has then failed and been logged.
+    void start(const std::vector<std::string>& args) {
+        ASSERT_FALSE(display.name().empty());
+        make_run_dir("0 START_PART pipes\n600s END\n");
+        ASSERT_TRUE(program.start(kelvara, args, dir.path(), program_env(display.name())));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return read_file(dir.file("korvite.log"))
+                               .find("E: error in demoscript command execution!") !=
+                           std::string::npos ||
+                       !program.running();
+            },
+            deadline_ms));
+        ASSERT_TRUE(program.running()) << program.err();
+        window = find_window();
+        ASSERT_NE(window, 0ul);
+    }
+
+    // Waits until the window's centre shows the colour (each channel within
+    // 8); false, with the last colour seen, when it does not within the
+    // deadline.
+    testing::AssertionResult shows(unsigned long rgb) {
+        unsigned long seen = 0;
+        auto close = [](unsigned long a, unsigned long b) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                long d =
+                    static_cast<long>((a >> shift) & 0xFF) - static_cast<long>((b >> shift) & 0xFF);
+                if (d < -8 || d > 8) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        bool ok = wait_until(
+            [&] {
+                if (!window) {
+                    window = find_window();
+                }
+                return window && window_pixel(display.name(), window, 160, 120, &seen) &&
+                       close(seen, rgb);
+            },
+            deadline_ms);
+        if (ok) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the window shows " << std::hex << seen;
+    }
+
+    // Runs xdotool on the private display; its standard output.
+    std::string xdotool(const std::vector<std::string>& args) {
+        RunResult r = run_program("/usr/bin/xdotool", args, dir.path(),
+                                  {"DISPLAY=" + display.name()}, deadline_ms);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+
+    // 0 while there is no such window.
+    unsigned long find_window() {
+        RunResult r = run_program("/usr/bin/xdotool",
+                                  {"search", "--name", std::string("^") + window_title + "$"},
+                                  dir.path(), {"DISPLAY=" + display.name()}, deadline_ms);
+        return r.status == 0 ? std::strtoul(r.out.c_str(), nullptr, 10) : 0;
+    }
+
+    void expect_clean_end() {
+        ASSERT_TRUE(program.wait(deadline_ms)) << "the program did not end";
+        EXPECT_EQ(program.status(), 0) << program.err();
+        std::string out = program.out();
+        EXPECT_NE(out.find("average frame time: "), std::string::npos) << out;
+        EXPECT_NE(out.find("ran for "), std::string::npos) << out;
+    }
+
+    PrivateDisplay display;
+    ChildProcess program;
+    unsigned long window = 0;
+};
+
+TEST_F(KelvaraWindow, EscapeEndsTheProgram) {
+    // With the music on and no track: the demo runs silently.
+    start({});
+    std::string w = std::to_string(window);
+    xdotool({"windowfocus", "--sync", w, "key", "Escape"});
+    expect_clean_end();
+}
+
+TEST_F(KelvaraWindow, ClosingTheWindowEndsTheProgram) {
+    start({"-m"});
+    ASSERT_TRUE(send_close_request(display.name(), window));
+    expect_clean_end();
+}
+
+TEST_F(KelvaraWindow, LoadingScreenStaysWithoutADemoScript) {
+    ASSERT_FALSE(display.name().empty());
+    make_run_dir("");
+    fs::remove(dir.file("demoscript"));
+    // An orange picture in place of the generated one, stretched over the window.
+    fs::remove(dir.file("data/img"));
+    fs::create_directory(dir.file("data/img"));
+    ASSERT_TRUE(write_jpeg(dir.file("data/img/loading.jpg"), Image(64, 32, rgb(1.0f, 0.5f, 0.0f))));
+    write_file(dir.file("data/tex_list"), "data/img/loading.jpg\n");
+    ASSERT_TRUE(program.start(kelvara, {"-m"}, dir.path(), program_env(display.name())));
+    EXPECT_TRUE(shows(0xFF8000));
+    xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"});
+    // The driver ran without drawing, and counted each call as a frame.
+    expect_clean_end();
+}
+
+} // namespace
