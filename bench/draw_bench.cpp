@@ -5,6 +5,7 @@
 // context's log files go to a scratch directory.
 #include "korvite/draw.h"
 
+#include "grid.h"
 #include "korvite/gfx_context.h"
 #include "korvite/glext.h"
 #include "korvite/render_state.h"
@@ -32,16 +33,7 @@ TriMesh make_grid(int side, float extent) {
             v.emplace_back(Vector3(fx, fy, 0.5f), fx, fy, Color(1, 0.5f, 0.25f));
         }
     }
-    std::vector<Triangle> t;
-    for (int y = 0; y + 1 < side; ++y) {
-        for (int x = 0; x + 1 < side; ++x) {
-            auto i = static_cast<std::uint16_t>(y * side + x);
-            t.emplace_back(i, static_cast<std::uint16_t>(i + side),
-                           static_cast<std::uint16_t>(i + 1));
-            t.emplace_back(static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + side),
-                           static_cast<std::uint16_t>(i + side + 1));
-        }
-    }
+    std::vector<Triangle> t = grid_triangles(side);
     return TriMesh(v.data(), v.size(), t.data(), t.size());
 }
 

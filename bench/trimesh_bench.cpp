@@ -1,6 +1,7 @@
 // Mesh algorithms on a 256x256 vertex grid (130050 triangles) against the
 // textbook forms in the same run: edges through an ordered map of vertex
 // pairs, and vertex normals through per-vertex lists of triangles.
+#include "grid.h"
 #include "korvite/trimesh.h"
 
 #include <benchmark/benchmark.h>
@@ -25,16 +26,7 @@ TriMesh make_grid() {
             v.push_back(vert);
         }
     }
-    std::vector<Triangle> t;
-    for (int y = 0; y + 1 < side; ++y) {
-        for (int x = 0; x + 1 < side; ++x) {
-            auto i = static_cast<std::uint16_t>(y * side + x);
-            t.emplace_back(i, static_cast<std::uint16_t>(i + side),
-                           static_cast<std::uint16_t>(i + 1));
-            t.emplace_back(static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + side),
-                           static_cast<std::uint16_t>(i + side + 1));
-        }
-    }
+    std::vector<Triangle> t = grid_triangles(side);
     return TriMesh(v.data(), v.size(), t.data(), t.size());
 }
 

@@ -116,6 +116,16 @@ void Curve::find_segment(scalar_t t, int* index, scalar_t* fraction) const {
     }
 }
 
+const ListNode<Vector3>* Curve::segment_start(scalar_t t, int points_per_segment,
+                                              scalar_t* fraction) const {
+    if (arc_parametrize) {
+        t = ease(parametrize(t));
+    }
+    int seg;
+    find_segment(t, &seg, fraction);
+    return point_node(points_per_segment * seg);
+}
+
 void Curve::sample_arc_lengths() const {
     sample_count = samples_per_segment * get_segment_count();
     samples.reset(new Vector2[sample_count]);
@@ -205,13 +215,8 @@ Vector3 BSplineCurve::interpolate(scalar_t t) const {
     if (get_point_count() < 4) {
         return Vector3();
     }
-    if (arc_parametrize) {
-        t = ease(parametrize(t));
-    }
-    int seg;
     scalar_t f;
-    find_segment(t, &seg, &f);
-    const ListNode<Vector3>* n = point_node(seg);
+    const ListNode<Vector3>* n = segment_start(t, 1, &f);
     return bspline_point(n->data, n->next->data, n->next->next->data, n->next->next->next->data, f);
 }
 
@@ -226,13 +231,8 @@ Vector3 CatmullRomSplineCurve::interpolate(scalar_t t) const {
     if (get_point_count() < 2) {
         return Vector3();
     }
-    if (arc_parametrize) {
-        t = ease(parametrize(t));
-    }
-    int seg;
     scalar_t f;
-    find_segment(t, &seg, &f);
-    const ListNode<Vector3>* n1 = point_node(seg);
+    const ListNode<Vector3>* n1 = segment_start(t, 1, &f);
     const ListNode<Vector3>* n2 = n1->next;
     const Vector3& p0 = n1->prev ? n1->prev->data : n1->data;
     const Vector3& p3 = n2->next ? n2->next->data : n2->data;
@@ -251,13 +251,8 @@ Vector3 BezierSpline::interpolate(scalar_t t) const {
     if (get_segment_count() < 1) {
         return Vector3();
     }
-    if (arc_parametrize) {
-        t = ease(parametrize(t));
-    }
-    int seg;
     scalar_t f;
-    find_segment(t, &seg, &f);
-    const ListNode<Vector3>* n = point_node(4 * seg);
+    const ListNode<Vector3>* n = segment_start(t, 4, &f);
     return bezier(n->data, n->next->data, n->next->next->data, n->next->next->next->data, f);
 }
 
@@ -266,13 +261,8 @@ Vector3 BezierSpline::get_tangent(scalar_t t) const {
     if (get_segment_count() < 1) {
         return Vector3();
     }
-    if (arc_parametrize) {
-        t = ease(parametrize(t));
-    }
-    int seg;
     scalar_t f;
-    find_segment(t, &seg, &f);
-    const ListNode<Vector3>* n = point_node(4 * seg);
+    const ListNode<Vector3>* n = segment_start(t, 4, &f);
     return bezier_tangent(n->data, n->next->data, n->next->next->data, n->next->next->next->data,
                           f);
 }

@@ -60,6 +60,11 @@ protected:
     // The segment and the fraction within it for t; t = 1 is the end of the
     // last segment, and a t far outside 0..1 selects the first or last one.
     void find_segment(scalar_t t, int* index, scalar_t* fraction) const;
+    // The first control point of the segment at t, after the arc-length and
+    // ease mapping when that is on, with the fraction within the segment;
+    // segment i starts at point points_per_segment * i.
+    const ListNode<Vector3>* segment_start(scalar_t t, int points_per_segment,
+                                           scalar_t* fraction) const;
     // The node of point index (0 <= index < count), walking from the head.
     const ListNode<Vector3>* point_node(int index) const;
     ListNode<Vector3>* point_node(int index);

@@ -6,7 +6,31 @@
 #include "math/matrix.h"
 #include "math/quaternion.h"
 
+#include <cmath>
 #include <ostream>
+
+namespace {
+
+// Shared by the three- and four-component vectors.
+template <typename V>
+V reflect(const V& v, const V& normal) {
+    return v - 2.0f * dot_product(v, normal) * normal;
+}
+
+// Snell's law for a unit direction and a unit normal; total internal
+// reflection gives the reflection.
+template <typename V>
+V refract(const V& v, const V& normal, scalar_t src_ior, scalar_t dst_ior) {
+    scalar_t eta = src_ior / dst_ior;
+    scalar_t cos_inc = dot_product(v, -normal);
+    scalar_t k = 1.0f + eta * eta * (cos_inc * cos_inc - 1.0f);
+    if (k < 0.0f) {
+        return reflect(v, normal);
+    }
+    return eta * v + (eta * cos_inc - std::sqrt(k)) * normal;
+}
+
+} // namespace
 
 void Vector2::normalize() {
     scalar_t len = length();
@@ -113,17 +137,11 @@ Vector3 Vector3::rotated(const Vector3& euler) const {
 }
 
 Vector3 Vector3::reflection(const Vector3& normal) const {
-    return *this - 2.0f * dot_product(*this, normal) * normal;
+    return reflect(*this, normal);
 }
 
 Vector3 Vector3::refraction(const Vector3& normal, scalar_t src_ior, scalar_t dst_ior) const {
-    scalar_t eta = src_ior / dst_ior;
-    scalar_t cos_inc = dot_product(*this, -normal);
-    scalar_t k = 1.0f + eta * eta * (cos_inc * cos_inc - 1.0f);
-    if (k < 0.0f) {
-        return reflection(normal);
-    }
-    return eta * *this + (eta * cos_inc - std::sqrt(k)) * normal;
+    return refract(*this, normal, src_ior, dst_ior);
 }
 
 void Vector4::normalize() {
@@ -141,17 +159,11 @@ Vector4 Vector4::normalized() const {
 }
 
 Vector4 Vector4::reflection(const Vector4& normal) const {
-    return *this - 2.0f * dot_product(*this, normal) * normal;
+    return reflect(*this, normal);
 }
 
 Vector4 Vector4::refraction(const Vector4& normal, scalar_t src_ior, scalar_t dst_ior) const {
-    scalar_t eta = src_ior / dst_ior;
-    scalar_t cos_inc = dot_product(*this, -normal);
-    scalar_t k = 1.0f + eta * eta * (cos_inc * cos_inc - 1.0f);
-    if (k < 0.0f) {
-        return reflection(normal);
-    }
-    return eta * *this + (eta * cos_inc - std::sqrt(k)) * normal;
+    return refract(*this, normal, src_ior, dst_ior);
 }
 
 SphVector::SphVector(const Vector3& cvec) {

@@ -42,17 +42,6 @@ void fill_viewport(std::uint32_t colour) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-// The face's pixels, rows top first as lock gives them.
-std::vector<std::uint32_t> locked(Texture& t, CubeMapFace face = CUBE_POSITIVE_X) {
-    std::uint32_t* p = t.lock(face);
-    std::vector<std::uint32_t> words;
-    if (p) {
-        words.assign(p, p + std::size_t(t.x) * t.y);
-    }
-    t.unlock(face);
-    return words;
-}
-
 testing::AssertionResult all_of(const std::vector<std::uint32_t>& words, std::uint32_t colour) {
     for (std::size_t i = 0; i < words.size(); i++) {
         if (words[i] != colour) {

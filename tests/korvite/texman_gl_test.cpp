@@ -231,15 +231,7 @@ TEST_F(TexManTest, NormalCubeMapHoldsTheTexelDirections) {
 // each face is in OpenGL's own orientation.
 TEST_F(TexManTest, NormalCubeMapSamplesAsTheDirection) {
     Texture* cube = get_normal_cube();
-    glViewport(0, 0, 256, 256);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    view_unit_square();
     glEnable(GL_TEXTURE_CUBE_MAP);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube->tex_id);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);

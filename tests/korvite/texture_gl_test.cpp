@@ -31,16 +31,6 @@ Pixels red_over_blue() {
     return Pixels(4, 2, {red, red, red, 0x80102030, blue, blue, 0x40405060, blue});
 }
 
-std::vector<std::uint32_t> locked(Texture& t, CubeMapFace face = CUBE_POSITIVE_X) {
-    std::uint32_t* p = t.lock(face);
-    std::vector<std::uint32_t> words;
-    if (p) {
-        words.assign(p, p + std::size_t(t.x) * t.y);
-    }
-    t.unlock(face);
-    return words;
-}
-
 // Level 0 as OpenGL holds it, rows in OpenGL's order.
 std::vector<std::uint32_t> gl_image(const Texture& t, GLenum target, int w, int h) {
     std::vector<std::uint32_t> words(std::size_t(w) * h);
@@ -93,15 +83,7 @@ TEST_F(TextureTest, PictureDrawsUpright) {
     Pixels p(2, 16, words);
     t.set_pixel_data(p.b, CUBE_POSITIVE_X);
 
-    glViewport(0, 0, 256, 256);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    view_unit_square();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, t.tex_id);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);

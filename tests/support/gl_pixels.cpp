@@ -85,3 +85,25 @@ testing::AssertionResult region_is(int x, int y, int w, int h, std::uint32_t exp
            << h << " differ from " << pixel_str(expected) << " (+-" << tolerance << "); first at ("
            << x + first % w << ", " << y + first / w << "): " << pixel_str(pixels[first]);
 }
+
+std::vector<std::uint32_t> locked(Texture& t, CubeMapFace face) {
+    std::uint32_t* p = t.lock(face);
+    std::vector<std::uint32_t> words;
+    if (p) {
+        words.assign(p, p + std::size_t(t.x) * t.y);
+    }
+    t.unlock(face);
+    return words;
+}
+
+void view_unit_square() {
+    glViewport(0, 0, 256, 256);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+}

@@ -4,6 +4,8 @@
 #ifndef TESTS_SUPPORT_GL_PIXELS_H
 #define TESTS_SUPPORT_GL_PIXELS_H
 
+#include "korvite/texture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,5 +28,13 @@ testing::AssertionResult pixel_near(std::uint32_t actual, std::uint32_t expected
 // them.
 testing::AssertionResult region_is(int x, int y, int w, int h, std::uint32_t expected,
                                    int tolerance = 1);
+
+// A texture face's pixels as lock gives them, rows top first; empty when the
+// face cannot be locked.
+std::vector<std::uint32_t> locked(Texture& t, CubeMapFace face = CUBE_POSITIVE_X);
+
+// The harness's 256x256 window mapped to the unit square, with lighting,
+// depth test and culling off, for drawing a square that covers it.
+void view_unit_square();
 
 #endif
