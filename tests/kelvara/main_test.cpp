@@ -17,9 +17,6 @@
 #include <string>
 #include <vector>
 
-// The leak suppressions of the GL harness (support/gl_sanitizer.cpp).
-extern "C" const char* __lsan_default_suppressions();
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,18 +54,9 @@ const std::string& image_data() {
     return dir->path();
 }
 
-// The environment entries added for the program. A sanitized program reports
-// at exit what the system's X and GL libraries never free; it gets the GL
-// harness's suppressions of those.
+// The environment entries added for the program.
 std::vector<std::string> program_env(const std::string& display = "") {
-    static TempDir dir;
-    static const std::string supp = dir.file("lsan.supp");
-    if (!file_exists(supp)) {
-        write_file(supp, __lsan_default_suppressions());
-    }
-    const char* old = std::getenv("LSAN_OPTIONS");
-    std::vector<std::string> env = {"LSAN_OPTIONS=" + std::string(old && *old ? old : "") +
-                                    (old && *old ? ":" : "") + "suppressions=" + supp};
+    std::vector<std::string> env;
     if (!display.empty()) {
         env.push_back("DISPLAY=" + display);
     }
