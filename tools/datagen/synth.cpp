@@ -64,28 +64,27 @@ struct Svf {
         a2 = g * a1;
         a3 = g * a2;
     }
-    float low(float v0) {
+    // One sample through the filter: the band-pass and low-pass outputs.
+    void tick(float v0, float* v1, float* v2) {
         const float v3 = v0 - ic2;
-        const float v1 = a1 * ic1 + a2 * v3;
-        const float v2 = ic2 + a2 * ic1 + a3 * v3;
-        ic1 = 2.0f * v1 - ic1;
-        ic2 = 2.0f * v2 - ic2;
+        *v1 = a1 * ic1 + a2 * v3;
+        *v2 = ic2 + a2 * ic1 + a3 * v3;
+        ic1 = 2.0f * *v1 - ic1;
+        ic2 = 2.0f * *v2 - ic2;
+    }
+    float low(float v0) {
+        float v1, v2;
+        tick(v0, &v1, &v2);
         return v2;
     }
     float band(float v0) {
-        const float v3 = v0 - ic2;
-        const float v1 = a1 * ic1 + a2 * v3;
-        const float v2 = ic2 + a2 * ic1 + a3 * v3;
-        ic1 = 2.0f * v1 - ic1;
-        ic2 = 2.0f * v2 - ic2;
+        float v1, v2;
+        tick(v0, &v1, &v2);
         return v1;
     }
     float high(float v0) {
-        const float v3 = v0 - ic2;
-        const float v1 = a1 * ic1 + a2 * v3;
-        const float v2 = ic2 + a2 * ic1 + a3 * v3;
-        ic1 = 2.0f * v1 - ic1;
-        ic2 = 2.0f * v2 - ic2;
+        float v1, v2;
+        tick(v0, &v1, &v2);
         return v0 - k * v1 - v2;
     }
 };
