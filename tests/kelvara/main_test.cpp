@@ -1,13 +1,13 @@
 // The demo program run as a user runs it: the real binary as a child process
 // in a scratch directory, with the data it needs made by the test.
-#include "child_process.h"
 #include "datagen.h"
 #include "image_writer.h"
 #include "korvite/image.h"
+#include "support/child_process.h"
 #include "support/gl_fixture.h"
+#include "support/private_display.h"
 #include "support/temp_dir.h"
 #include "support/vorbis_tones.h"
-#include "x_display.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and the program's messages and exit statuses as a user sees them.
 #include "command_line.h"
 #include "editor.h"
-#include "process.h"
+#include "support/child_process.h"
 
 #include "gfx/curve_file.h"
 #include "support/temp_dir.h"
@@ -125,11 +125,9 @@ TEST_F(SplinepadCommandLine, ARefusedSizeKeepsTheWindowSize) {
 // events until the deadline.
 class SplinepadProgram : public ::testing::Test {
 protected:
-    ProcessResult run(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {SPLINEPAD_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return run_process(argv, {"SDL_VIDEODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
-                           dir.path(), 10000);
+    RunResult run(const std::vector<std::string>& args) {
+        return run_program(SPLINEPAD_EXE, args, dir.path(),
+                           {"SDL_VIDEODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}, 10000);
     }
 
     TempDir dir{true};
@@ -170,8 +168,7 @@ TEST_F(SplinepadProgram, MessagesAndStatuses) {
             line += " " + a;
         }
         SCOPED_TRACE("splinepad" + line);
-        ProcessResult r = run(k.args);
-        ASSERT_TRUE(r.exited);
+        RunResult r = run(k.args);
         EXPECT_EQ(r.status, k.status);
         EXPECT_EQ(r.out, k.out);
         EXPECT_EQ(r.err, k.err);
@@ -182,8 +179,7 @@ TEST_F(SplinepadProgram, LoadedCurvesBeforeHelp) {
     CatmullRomSplineCurve curve;
     curve.add_control_point(Vector3(1, 1, 0));
     ASSERT_TRUE(save_curve(dir.file("ok").c_str(), &curve));
-    ProcessResult r = run({"ok", "-h"});
-    ASSERT_TRUE(r.exited);
+    RunResult r = run({"ok", "-h"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
 }

@@ -1,95 +1,26 @@
 // The editor in a real X window, used as a person would: points clicked in
 // with the insert tool, one dragged with the select tool, keys pressed, all as
 // real X input events from xdotool; the saved curve files are then read back.
-#include "process.h"
-
 #include "gfx/curve_file.h"
+#include "support/child_process.h"
+#include "support/private_display.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto deadline_span = std::chrono::seconds(30);
-constexpr auto poll_interval = std::chrono::milliseconds(20);
+constexpr int deadline_ms = 30000;
 
 const char caption_pattern[] = "^splinepad - press h for usage help$";
 
-// An X server of the test's own. XTEST input goes to whatever window lies
-// under the pointer, so a display shared with other tests' windows could take
-// the clicks.
-class PrivateDisplay {
-public:
-    PrivateDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            return;
-        }
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes the number and its line feed separately, and
-        // ends when the second write finds the pipe closed: read the line.
-        std::string line;
-        auto deadline = Clock::now() + deadline_span;
-        while (pid > 0 && line.find('\n') == std::string::npos && Clock::now() < deadline) {
-            struct pollfd p = {fds[0], POLLIN, 0};
-            char buf[32];
-            ssize_t got = poll(&p, 1, 1000) == 1 ? read(fds[0], buf, sizeof buf) : 0;
-            if (got < 0 || (got == 0 && (p.revents & POLLHUP))) {
-                break;
-            }
-            line.append(buf, got > 0 ? got : 0);
-        }
-        if (line.find('\n') != std::string::npos) {
-            number = std::atoi(line.c_str());
-        }
-        close(fds[0]);
-    }
-    ~PrivateDisplay() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-    bool ok() const { return number >= 0; }
-    std::string variable() const { return "DISPLAY=:" + std::to_string(number); }
-
-private:
-    pid_t pid = -1;
-    int number = -1;
-};
-
 class SplinepadSession : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (editor > 0) {
-            int status;
-            wait_process(editor, 0, &status); // kills it when it is still running
-        }
-    }
-
     std::vector<std::string> env() const {
         // The editor neither deletes its curves nor closes X at exit, as
         // designed; leak reports of those would hide real failures.
@@ -99,17 +30,15 @@ protected:
             asan += std::string(options) + ":";
         }
         asan += "detect_leaks=0";
-        return {display.variable(), "SDL_VIDEODRIVER=x11", asan};
+        return {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", asan};
     }
 
-    ProcessResult xdotool(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return run_process(argv, env(), dir.path(), 20000);
+    RunResult xdotool(const std::vector<std::string>& args) {
+        return run_program("/usr/bin/xdotool", args, dir.path(), env(), 20000);
     }
     void act(const std::vector<std::string>& args) {
-        ProcessResult r = xdotool(args);
-        ASSERT_TRUE(r.exited && r.status == 0) << r.err;
+        RunResult r = xdotool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
     }
     void click(int x, int y, int button = 1) {
         act({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click",
@@ -119,31 +48,26 @@ protected:
     // The editor's window id once its caption is set, "" when the deadline
     // passes or the editor ends first.
     std::string find_window() {
-        auto deadline = Clock::now() + deadline_span;
-        while (Clock::now() < deadline && process_running(editor)) {
-            ProcessResult r = xdotool({"search", "--name", caption_pattern});
-            if (r.exited && r.status == 0 && !r.out.empty()) {
-                return r.out.substr(0, r.out.find('\n'));
-            }
-            std::this_thread::sleep_for(poll_interval);
-        }
-        return "";
+        std::string id;
+        wait_until(
+            [&] {
+                RunResult r = xdotool({"search", "--name", caption_pattern});
+                if (r.status == 0 && !r.out.empty()) {
+                    id = r.out.substr(0, r.out.find('\n'));
+                }
+                return !id.empty() || !editor.running();
+            },
+            deadline_ms);
+        return id;
     }
 
     bool wait_for_file(const std::string& name) {
-        auto deadline = Clock::now() + deadline_span;
-        while (Clock::now() < deadline) {
-            if (file_exists(dir.file(name))) {
-                return true;
-            }
-            std::this_thread::sleep_for(poll_interval);
-        }
-        return false;
+        return wait_until([&] { return file_exists(dir.file(name)); }, deadline_ms);
     }
 
     TempDir dir{true};
     PrivateDisplay display;
-    pid_t editor = -1;
+    ChildProcess editor; // killed with the fixture when still running
     std::string window;
 };
 
@@ -166,7 +90,7 @@ void expect_points(Curve* curve, const std::vector<Vector3>& expected) {
 }
 
 TEST_F(SplinepadSession, InsertDragToggleSaveQuit) {
-    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     write_file(dir.file("path.curve"), "curve_korvite\n"
                                        "path\n"
                                        "catmullrom\n"
@@ -174,12 +98,10 @@ TEST_F(SplinepadSession, InsertDragToggleSaveQuit) {
                                        "1.500000 -2.250000 0.000000\n"
                                        "10.000000 20.000000 1.000000\n"
                                        "-30.000000 5.000000 0.000000\n");
-    editor = start_process({SPLINEPAD_EXE, "-s", "640x480", "path.curve"}, env(),
-                           dir.file("out.txt"), dir.file("err.txt"));
-    ASSERT_GT(editor, 0);
+    ASSERT_TRUE(editor.start(SPLINEPAD_EXE, {"-s", "640x480", "path.curve"}, dir.path(), env()));
     window = find_window();
-    ASSERT_FALSE(window.empty()) << read_file(dir.file("err.txt"));
-    ProcessResult geometry = xdotool({"getwindowgeometry", window});
+    ASSERT_FALSE(window.empty()) << editor.err();
+    RunResult geometry = xdotool({"getwindowgeometry", window});
     EXPECT_NE(geometry.out.find("Geometry: 640x480"), std::string::npos) << geometry.out;
     xdotool({"windowfocus", window});
 
@@ -198,15 +120,13 @@ TEST_F(SplinepadSession, InsertDragToggleSaveQuit) {
     ASSERT_TRUE(wait_for_file("curve01"));
     act({"key", "q"});
 
-    int status = -1;
-    ASSERT_TRUE(wait_process(editor, 30000, &status));
-    editor = -1;
-    EXPECT_EQ(status, 0);
-    std::string out = read_file(dir.file("out.txt"));
+    ASSERT_TRUE(editor.wait(30000));
+    EXPECT_EQ(editor.status(), 0);
+    std::string out = editor.out();
     EXPECT_EQ(out.substr(0, 21), "----- controls -----\n");
     EXPECT_NE(out.find("mousewheel   - zoom in/out\n\n2 curves saved.\n"), std::string::npos)
         << out;
-    EXPECT_EQ(read_file(dir.file("err.txt")), "");
+    EXPECT_EQ(editor.err(), "");
 
     std::unique_ptr<Curve> loaded(load_curve(dir.file("curve00").c_str()));
     ASSERT_TRUE(loaded);

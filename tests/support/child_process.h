@@ -1,8 +1,8 @@
 // Programs run by the tests as a user would start them: a child process in a
 // working directory of its own, with its output collected in files and its
 // end awaited against a deadline.
-#ifndef TESTS_KELVARA_CHILD_PROCESS_H
-#define TESTS_KELVARA_CHILD_PROCESS_H
+#ifndef TESTS_SUPPORT_CHILD_PROCESS_H
+#define TESTS_SUPPORT_CHILD_PROCESS_H
 
 #include <functional>
 #include <string>

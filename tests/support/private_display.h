@@ -1,8 +1,9 @@
-// A private X server for the tests that send the demo window real X events,
-// so that parallel tests on one shared display cannot reach each other's
-// windows; and the events a window manager would send.
-#ifndef TESTS_KELVARA_X_DISPLAY_H
-#define TESTS_KELVARA_X_DISPLAY_H
+// A private X server for the tests that send a program's window real X
+// events: XTEST input goes to whatever window lies under the pointer, so on a
+// display shared with other tests' windows the events could reach another
+// program. Also the requests a window manager would send.
+#ifndef TESTS_SUPPORT_PRIVATE_DISPLAY_H
+#define TESTS_SUPPORT_PRIVATE_DISPLAY_H
 
 #include <string>
 #include <sys/types.h>

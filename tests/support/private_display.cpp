@@ -1,4 +1,4 @@
-#include "x_display.h"
+#include "support/private_display.h"
 
 #include <gtest/gtest.h>
 
