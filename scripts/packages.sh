@@ -11,6 +11,10 @@ korvite_packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libstb-dev
     imagemagick xdotool locales
+    # peers of the benchmarks and independent readers of the tests' files
+    libirrlicht-dev libassimp-dev assimp-utils
+    # memory checking of whole demo runs
+    valgrind
 )
 
 install_missing_packages() {
