@@ -1,6 +1,7 @@
 #include "window/quil_events.h"
 
 #include "support/gl_fixture.h"
+#include "support/x_input.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +137,12 @@ TEST_F(LoopTest, MainLoopSetsKeyRepeatAndEndsWithStatus0OnQuit) {
         testing::ExitedWithCode(0), "");
 }
 
-TEST_F(LoopTest, MousePositionIsNormalisedToTheWindow) {
-    SDL_WarpMouse(64, 192);
-    SDL_PumpEvents();
+// On a display of its own: on a shared one another test's window may lie
+// under the pointer and take the motion.
+using PointerTest = XInputTest;
+
+TEST_F(PointerTest, MousePositionIsNormalisedToTheWindow) {
+    ASSERT_TRUE(move_pointer(64, 192));
     Vector2 p = quil::get_mouse_pos_normalized();
     EXPECT_FLOAT_EQ(p.x, 0.25f);
     EXPECT_FLOAT_EQ(p.y, 0.75f);
