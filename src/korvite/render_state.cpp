@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "korvite/gfx_prog.h"
 #include "korvite/glext.h"
+#include "korvite/material.h"
 #include "korvite/texture.h"
 #include "math/scalar.h"
 
@@ -365,6 +366,10 @@ void set_ambient_light(const Color& color) {
 
 void set_shading_mode(ShadeMode mode) {
     glShadeModel(mode);
+}
+
+void set_material(const Material& mat) {
+    mat.set_glmaterial();
 }
 
 void set_bump_light(const Light* light) {

@@ -12,6 +12,7 @@
 class Camera;
 class GfxProg;
 class Light;
+class Material;
 class Texture;
 
 namespace korvite_state {
@@ -114,6 +115,8 @@ void set_gfx_program(GfxProg* prog);
 void set_lighting(bool enable);
 void set_ambient_light(const Color& color);
 void set_shading_mode(ShadeMode mode);
+// The material's colours and shininess (Material::set_glmaterial).
+void set_material(const Material& mat);
 // Stored only.
 void set_bump_light(const Light* light);
 void set_viewport(unsigned int x, unsigned int y, unsigned int w, unsigned int h);

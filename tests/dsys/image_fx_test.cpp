@@ -2,6 +2,7 @@
 
 #include "dsys/cmd.h"
 #include "dsys/demosys.h"
+#include "support/expect_values.h"
 #include "support/temp_dir.h"
 #include "test_fx.h"
 
@@ -23,13 +24,6 @@ using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
-
-void expect_color(const Color& c, float r, float g, float b, float a) {
-    EXPECT_FLOAT_EQ(c.r, r);
-    EXPECT_FLOAT_EQ(c.g, g);
-    EXPECT_FLOAT_EQ(c.b, b);
-    EXPECT_FLOAT_EQ(c.a, a);
-}
 
 TEST(StrToColor, ReadsColourWords) {
     struct Case {
