@@ -311,6 +311,16 @@ TEST(XFormNode, InterpolatesBetweenKeys) {
     }
 }
 
+// Times past 2^24 ms do not fit a float exactly: the fraction is formed in
+// double, here exactly one half (in float it would be 0.50000006, one unit
+// off at this size).
+TEST(XFormNode, KeyFractionPastFloatPrecision) {
+    XFormNode node;
+    node.add_keyframe(Keyframe(PRS(), 0));
+    node.add_keyframe(Keyframe(prs_at(Vector3(16777216, 0, 0)), 33554437));
+    EXPECT_EQ(node.get_position(16777219).x, 8388608.0f);
+}
+
 TEST(XFormNode, RotationKeysSlerp) {
     XFormNode node;
     node.add_keyframe(Keyframe(PRS(), 0));
