@@ -1,0 +1,359 @@
+// Transform nodes: the keyframe track and its search, the keyed setters and
+// the evaluation of a node's PRS at a time, with its one-entry cache.
+#include "korvite/xform_node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <utility>
+
+namespace {
+
+// Qx(e.x) Qy(e.y) Qz(e.z). A zero angle gives the identity, whose product
+// changes nothing, so it is skipped: most controllers drive one axis.
+Quaternion euler_quaternion(const Vector3& euler) {
+    const Vector3 axes[] = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
+    Quaternion q;
+    bool identity = true;
+    for (int i = 0; i < 3; i++) {
+        if (euler[i] != 0.0f) {
+            Quaternion turn(axes[i], euler[i]);
+            q = identity ? turn : q * turn;
+            identity = false;
+        }
+    }
+    return q;
+}
+
+// The size of a key-time difference read as a signed 32-bit value, widened
+// first so that a difference of 2^31 has a size too.
+std::int64_t signed_distance(std::uint32_t a, std::uint32_t b) {
+    std::int64_t d = static_cast<std::int32_t>(a - b);
+    return d < 0 ? -d : d;
+}
+
+} // namespace
+
+Matrix4x4 PRS::get_xform_matrix() const {
+    // The product T(pivot) T(position) R S T(-pivot) written out: its 3x3 is
+    // R S and its translation pivot + position - R S pivot.
+    Matrix3x3 r = rotation.get_rotation_matrix();
+    Vector3 row0 = Vector3(r.m[0][0], r.m[0][1], r.m[0][2]) * scale;
+    Vector3 row1 = Vector3(r.m[1][0], r.m[1][1], r.m[1][2]) * scale;
+    Vector3 row2 = Vector3(r.m[2][0], r.m[2][1], r.m[2][2]) * scale;
+    Vector3 base = position + pivot;
+    Vector3 back = -pivot;
+    return Matrix4x4(row0.x, row0.y, row0.z, dot_product(row0, back) + base.x, //
+                     row1.x, row1.y, row1.z, dot_product(row1, back) + base.y, //
+                     row2.x, row2.y, row2.z, dot_product(row2, back) + base.z, //
+                     0, 0, 0, 1);
+}
+
+std::ostream& operator<<(std::ostream& out, const PRS& prs) {
+    return out << "p: " << prs.position << " r: " << prs.rotation << " s: " << prs.scale;
+}
+
+XFormNode::~XFormNode() {
+    for (XFormNode* child : children) {
+        if (child && child->parent == this) {
+            child->parent = nullptr;
+        }
+    }
+    if (parent) {
+        std::vector<XFormNode*>& siblings = parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+void XFormNode::add_controller(MotionController ctrl, ControllerType type) {
+    switch (type) {
+    case CTRL_TRANSLATION:
+        pos_ctrl.push_back(ctrl);
+        break;
+    case CTRL_ROTATION:
+        rot_ctrl.push_back(ctrl);
+        break;
+    case CTRL_SCALING:
+        scale_ctrl.push_back(ctrl);
+        break;
+    default:
+        break;
+    }
+    use_ctrl = true;
+    cache_valid = false;
+}
+
+std::vector<MotionController>* XFormNode::get_controllers(ControllerType type) {
+    switch (type) {
+    case CTRL_TRANSLATION:
+        return &pos_ctrl;
+    case CTRL_ROTATION:
+        return &rot_ctrl;
+    default:
+        return &scale_ctrl;
+    }
+}
+
+// Inserted at its sorted place, so the track never needs sorting.
+void XFormNode::add_keyframe(const Keyframe& key) {
+    cache_valid = false;
+    auto it = std::lower_bound(keys.begin(), keys.end(), key);
+    if (it != keys.end() && it->time == key.time) {
+        it->prs = key.prs;
+        return;
+    }
+    keys.insert(it, key);
+    key_count++;
+}
+
+Keyframe* XFormNode::find_key(std::uint32_t t) {
+    auto it = std::lower_bound(keys.begin(), keys.end(), t,
+                               [](const Keyframe& k, std::uint32_t t) { return k.time < t; });
+    return it != keys.end() && it->time == t ? &*it : nullptr;
+}
+
+Keyframe* XFormNode::get_keyframe(std::uint32_t t) {
+    cache_valid = false;
+    return find_key(t);
+}
+
+void XFormNode::delete_keyframe(std::uint32_t t) {
+    cache_valid = false;
+    if (Keyframe* key = find_key(t)) {
+        keys.erase(keys.begin() + (key - keys.data()));
+        key_count--;
+    }
+}
+
+std::vector<Keyframe>* XFormNode::get_keyframes() {
+    cache_valid = false;
+    return &keys;
+}
+
+void XFormNode::set_timeline_mode(TimelineMode mode) {
+    cache_valid = false;
+    timeline_mode = mode;
+}
+
+PRS* XFormNode::keyed_prs(std::uint32_t t) {
+    cache_valid = false;
+    if (t == time_none) {
+        return &local_prs;
+    }
+    Keyframe* key = find_key(t);
+    return key ? &key->prs : nullptr;
+}
+
+void XFormNode::set_position(const Vector3& pos, std::uint32_t t) {
+    if (PRS* prs = keyed_prs(t)) {
+        prs->position = pos;
+    }
+}
+
+void XFormNode::set_rotation(const Quaternion& rot, std::uint32_t t) {
+    if (PRS* prs = keyed_prs(t)) {
+        prs->rotation = rot;
+    }
+}
+
+void XFormNode::set_rotation(const Vector3& euler, std::uint32_t t) {
+    if (PRS* prs = keyed_prs(t)) {
+        prs->rotation = euler_quaternion(euler);
+    }
+}
+
+void XFormNode::set_scaling(const Vector3& scale, std::uint32_t t) {
+    if (PRS* prs = keyed_prs(t)) {
+        prs->scale = scale;
+    }
+}
+
+void XFormNode::set_pivot(const Vector3& pivot) {
+    cache_valid = false;
+    local_prs.pivot = pivot;
+}
+
+Vector3 XFormNode::get_position(std::uint32_t t) const {
+    return get_prs(t).position;
+}
+
+Quaternion XFormNode::get_rotation(std::uint32_t t) const {
+    return get_prs(t).rotation;
+}
+
+Vector3 XFormNode::get_scaling(std::uint32_t t) const {
+    return get_prs(t).scale;
+}
+
+Vector3 XFormNode::get_pivot() const {
+    return local_prs.pivot;
+}
+
+void XFormNode::translate(const Vector3& v, std::uint32_t t) {
+    if (PRS* prs = keyed_prs(t)) {
+        prs->position += v;
+    }
+}
+
+void XFormNode::rotate(const Quaternion& q, std::uint32_t t) {
+    if (PRS* prs = keyed_prs(t)) {
+        prs->rotation = q * prs->rotation;
+    }
+}
+
+void XFormNode::rotate(const Vector3& euler, std::uint32_t t) {
+    if (PRS* prs = keyed_prs(t)) {
+        prs->rotation = euler_quaternion(euler) * prs->rotation;
+    }
+}
+
+// Each radicand is held at 0: rounding (or a matrix that is no rotation)
+// could make it slightly negative, and the square root NaN.
+void XFormNode::rotate(const Matrix3x3& m, std::uint32_t t) {
+    auto root = [](scalar_t x) { return std::sqrt(std::max(x, 0.0f)); };
+    scalar_t s = 0.5f * root(m[0][0] + m[1][1] + m[2][2] + 1.0f);
+    scalar_t x = root((m[0][0] + 1.0f - 2.0f * s * s) / 2.0f);
+    scalar_t y = root((m[1][1] + 1.0f - 2.0f * s * s) / 2.0f);
+    scalar_t z = root((m[2][2] + 1.0f - 2.0f * s * s) / 2.0f);
+    rotate(Quaternion(s, x, y, z), t);
+}
+
+void XFormNode::scale(const Vector3& v, std::uint32_t t) {
+    if (PRS* prs = keyed_prs(t)) {
+        prs->scale = prs->scale * v;
+    }
+}
+
+void XFormNode::reset_position(std::uint32_t t) {
+    set_position(Vector3(0, 0, 0), t);
+}
+
+void XFormNode::reset_rotation(std::uint32_t t) {
+    set_rotation(Quaternion(), t);
+}
+
+void XFormNode::reset_scaling(std::uint32_t t) {
+    set_scaling(Vector3(1, 1, 1), t);
+}
+
+void XFormNode::reset_xform(std::uint32_t t) {
+    reset_position(t);
+    reset_rotation(t);
+    reset_scaling(t);
+}
+
+// Bisection: a range of two keys gives the nearer one, a tie the later.
+const Keyframe* XFormNode::get_nearest_key(int first, int last, std::uint32_t t) const {
+    while (last - first > 1) {
+        int mid = (first + last) / 2;
+        std::uint32_t mid_time = keys[mid].time;
+        if (t == mid_time) {
+            return &keys[mid];
+        }
+        // Selected by masks, not branches: the side is unpredictable.
+        int before = -static_cast<int>(t < mid_time);
+        last = (mid & before) | (last & ~before);
+        first = (first & before) | ((mid + 1) & ~before);
+    }
+    if (first == last) {
+        return &keys[last];
+    }
+    std::int64_t da = signed_distance(t, keys[first].time);
+    std::int64_t db = signed_distance(keys[last].time, t);
+    return da < db ? &keys[first] : &keys[last];
+}
+
+Keyframe* XFormNode::get_nearest_key(int first, int last, std::uint32_t t) {
+    return const_cast<Keyframe*>(std::as_const(*this).get_nearest_key(first, last, t));
+}
+
+void XFormNode::get_key_interval(std::uint32_t t, const Keyframe** k0, const Keyframe** k1) const {
+    const Keyframe* n = get_nearest_key(0, key_count - 1, t);
+    const Keyframe* front = &keys.front();
+    const Keyframe* back = &keys.back();
+    if (t >= n->time || n->time == front->time) {
+        *k0 = n;
+        *k1 = n->time >= t || n->time == back->time ? nullptr : n + 1;
+    } else {
+        *k0 = n - 1;
+        *k1 = n;
+    }
+}
+
+PRS XFormNode::get_prs(std::uint32_t t) const {
+    if (cache_valid && cached_time == t) {
+        return cached_prs;
+    }
+    // Marked before the parent is asked, so a parent cycle ends at the
+    // first node met twice.
+    cache_valid = true;
+    cached_time = t;
+
+    // Without a parent its PRS() would change nothing, so it is left out.
+    PRS parent_prs;
+    if (parent) {
+        parent_prs = parent->get_prs(t);
+    }
+    if (t == time_none) {
+        PRS prs = parent ? combine_prs(local_prs, parent_prs) : local_prs;
+        cached_prs = prs;
+        return prs;
+    }
+
+    PRS prs = local_prs;
+    if (key_count != 0) {
+        std::uint32_t tt = get_timeline_time(t, keys.front().time, keys.back().time, timeline_mode);
+        const Keyframe *k0, *k1;
+        get_key_interval(tt, &k0, &k1);
+        if (!k1) {
+            prs = combine_prs(prs, k0->prs);
+        } else {
+            // The differences in double: a float holds them exactly only up
+            // to 2^24 ms.
+            auto f = static_cast<scalar_t>(static_cast<double>(tt - k0->time) /
+                                           static_cast<double>(k1->time - k0->time));
+            const PRS& a = k0->prs;
+            const PRS& b = k1->prs;
+            // The key's pivot is 0, and combine_prs keeps the static one.
+            Quaternion rotation = slerp(a.rotation, b.rotation, f);
+            prs = combine_prs(prs, PRS(a.position + (b.position - a.position) * f, rotation,
+                                       a.scale + (b.scale - a.scale) * f, Vector3()));
+        }
+    }
+
+    if (use_ctrl) {
+        // Controllers run at the unmapped time, each through its own range.
+        // Each channel is summed on its own and then applied as combine_prs
+        // applies it; an empty channel would change nothing.
+        if (!pos_ctrl.empty()) {
+            Vector3 sum;
+            for (const MotionController& c : pos_ctrl) {
+                sum += c(t);
+            }
+            prs.position = prs.position + sum;
+        }
+        if (!rot_ctrl.empty()) {
+            Quaternion turn;
+            for (const MotionController& c : rot_ctrl) {
+                turn = euler_quaternion(c(t)) * turn;
+            }
+            prs.rotation = turn * prs.rotation;
+        }
+        if (!scale_ctrl.empty()) {
+            Vector3 product(1, 1, 1);
+            for (const MotionController& c : scale_ctrl) {
+                product = product * c(t);
+            }
+            prs.scale = prs.scale * product;
+        }
+    }
+
+    // Returned from the local rather than read back from the cache just
+    // written.
+    if (parent) {
+        prs = inherit_prs(prs, parent_prs);
+    }
+    cached_prs = prs;
+    return prs;
+}
