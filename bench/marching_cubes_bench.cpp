@@ -119,53 +119,38 @@ private:
     std::vector<Triangle> tris;
 };
 
-// Sums over the frames, reported per frame.
-struct Totals {
+// Frames 1/60 s apart, each moving the centres and extracting into one mesh;
+// vertices, triangles and evaluator calls are reported per frame.
+template <typename Extract>
+void run_frames(benchmark::State& state, Extract extract) {
+    TriMesh mesh;
     double vertices = 0, triangles = 0;
-
-    void add(const TriMesh& mesh) {
+    float t = 0;
+    evaluations = 0;
+    for (auto _ : state) {
+        move_blobs(t);
+        extract(&mesh, t);
         vertices += mesh.get_vertex_array()->get_count();
         triangles += mesh.get_triangle_array()->get_count();
+        t += frame_time;
     }
-    void report(benchmark::State& state) const {
-        using benchmark::Counter;
-        state.counters["vertices"] = Counter(vertices, Counter::kAvgIterations);
-        state.counters["triangles"] = Counter(triangles, Counter::kAvgIterations);
-        state.counters["evaluations"] =
-            Counter(static_cast<double>(evaluations), Counter::kAvgIterations);
-    }
-};
+    using benchmark::Counter;
+    state.counters["vertices"] = Counter(vertices, Counter::kAvgIterations);
+    state.counters["triangles"] = Counter(triangles, Counter::kAvgIterations);
+    state.counters["evaluations"] =
+        Counter(static_cast<double>(evaluations), Counter::kAvgIterations);
+}
 
 void BM_ScalarField(benchmark::State& state) {
     ScalarField field(static_cast<unsigned long>(state.range(0)), box_from, box_to);
     field.set_evaluator(eval_func);
     field.set_normal_evaluator(eval_normals);
-    TriMesh mesh;
-    Totals totals;
-    float t = 0;
-    evaluations = 0;
-    for (auto _ : state) {
-        move_blobs(t);
-        field.triangulate(&mesh, 1.0f, t, true);
-        totals.add(mesh);
-        t += frame_time;
-    }
-    totals.report(state);
+    run_frames(state, [&field](TriMesh* mesh, float t) { field.triangulate(mesh, 1.0f, t, true); });
 }
 
 void BM_Textbook(benchmark::State& state) {
     TextbookCubes cubes(static_cast<int>(state.range(0)));
-    TriMesh mesh;
-    Totals totals;
-    float t = 0;
-    evaluations = 0;
-    for (auto _ : state) {
-        move_blobs(t);
-        cubes.triangulate(&mesh, 1.0f, t);
-        totals.add(mesh);
-        t += frame_time;
-    }
-    totals.report(state);
+    run_frames(state, [&cubes](TriMesh* mesh, float t) { cubes.triangulate(mesh, 1.0f, t); });
 }
 
 // The grid's dim³ evaluations alone.
