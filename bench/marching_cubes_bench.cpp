@@ -119,26 +119,31 @@ private:
     std::vector<Triangle> tris;
 };
 
-// Frames 1/60 s apart, each moving the centres and extracting into one mesh;
-// vertices, triangles and evaluator calls are reported per frame.
+// Frames 1/60 s apart, each moving the centres and extracting into one mesh.
+// The counters come from one untimed second of frames from t = 0, the same
+// for every extraction: vertices, triangles and evaluator calls per frame.
 template <typename Extract>
 void run_frames(benchmark::State& state, Extract extract) {
     TriMesh mesh;
-    double vertices = 0, triangles = 0;
     float t = 0;
-    evaluations = 0;
     for (auto _ : state) {
         move_blobs(t);
         extract(&mesh, t);
-        vertices += mesh.get_vertex_array()->get_count();
-        triangles += mesh.get_triangle_array()->get_count();
         t += frame_time;
     }
-    using benchmark::Counter;
-    state.counters["vertices"] = Counter(vertices, Counter::kAvgIterations);
-    state.counters["triangles"] = Counter(triangles, Counter::kAvgIterations);
-    state.counters["evaluations"] =
-        Counter(static_cast<double>(evaluations), Counter::kAvgIterations);
+
+    const int frames = 60;
+    double vertices = 0, triangles = 0;
+    evaluations = 0;
+    for (int i = 0; i < frames; ++i) {
+        move_blobs(i * frame_time);
+        extract(&mesh, i * frame_time);
+        vertices += mesh.get_vertex_array()->get_count();
+        triangles += mesh.get_triangle_array()->get_count();
+    }
+    state.counters["vertices"] = vertices / frames;
+    state.counters["triangles"] = triangles / frames;
+    state.counters["evaluations"] = static_cast<double>(evaluations) / frames;
 }
 
 void BM_ScalarField(benchmark::State& state) {
@@ -157,15 +162,7 @@ void BM_Textbook(benchmark::State& state) {
 void BM_EvaluateOnly(benchmark::State& state) {
     ScalarField field(static_cast<unsigned long>(state.range(0)), box_from, box_to);
     field.set_evaluator(eval_func);
-    float t = 0;
-    evaluations = 0;
-    for (auto _ : state) {
-        move_blobs(t);
-        field.evaluate_all(t);
-        t += frame_time;
-    }
-    state.counters["evaluations"] =
-        benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kAvgIterations);
+    run_frames(state, [&field](TriMesh*, float t) { field.evaluate_all(t); });
 }
 
 BENCHMARK(BM_ScalarField)->Arg(23)->Arg(32)->Arg(48)->Arg(64)->Unit(benchmark::kMicrosecond);
