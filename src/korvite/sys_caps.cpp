@@ -17,6 +17,8 @@ namespace {
 const char* const fname = "get_system_capabilities";
 const char* const ext_log_name = "gl_ext.log";
 
+bool probed = false;
+
 const char* gl_string(GLenum name) {
     const GLubyte* s = glGetString(name);
     return s ? reinterpret_cast<const char*>(s) : "";
@@ -127,10 +129,14 @@ std::string extension_log_text(const char* extensions) {
 }
 
 SysCaps get_system_capabilities() {
-    static bool first_call = true;
-    if (first_call) {
+    if (!probed) {
         korvite_state::sys_caps = probe();
-        first_call = false;
+        probed = true;
     }
     return korvite_state::sys_caps;
+}
+
+void set_system_capabilities(const SysCaps& caps) {
+    korvite_state::sys_caps = caps;
+    probed = true;
 }

@@ -30,6 +30,10 @@ struct SysCaps {
 // extension string (no context) ends the program with status -1. Every call
 // returns a copy of korvite_state::sys_caps.
 SysCaps get_system_capabilities();
+// Stores the record as the probe's result without probing: later calls of
+// get_system_capabilities return it and never probe. For running without a
+// context (with vertex_buffers false, meshes stay in client memory).
+void set_system_capabilities(const SysCaps& caps);
 
 // The record for an extension string. Each flag is a plain substring test, so
 // a name that begins a longer extension name also counts.

@@ -1,5 +1,7 @@
 #include "korvite/sys_caps.h"
 
+#include "korvite/render_state.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,6 +80,19 @@ TEST(SysCaps, ExtensionLogHoldsTheWholeList) {
     }
     EXPECT_EQ(extension_log_text(ext.c_str()),
               "I: Supported extensions:\n-------------\n" + lines + "\n");
+}
+
+// Without a context a probe would end the process: a preset record stands in.
+TEST(SysCaps, PresetRecordIsReturnedWithoutProbing) {
+    SysCaps caps = parse_sys_caps("GL_ARB_point_sprite", 3);
+    set_system_capabilities(caps);
+    for (int call = 0; call < 2; ++call) {
+        SysCaps got = get_system_capabilities();
+        EXPECT_TRUE(got.point_sprites);
+        EXPECT_FALSE(got.vertex_buffers);
+        EXPECT_EQ(got.max_texture_units, 3);
+    }
+    EXPECT_EQ(korvite_state::sys_caps.max_texture_units, 3);
 }
 
 } // namespace
