@@ -14,6 +14,7 @@
 #include "korvite/gfx_context.h"
 #include "korvite/image_ops.h"
 #include "korvite/texman.h"
+#include "parts/distort.h"
 #include "window/quil_events.h"
 
 #include <SDL.h>
@@ -119,6 +120,8 @@ bool init() {
         return false;
     }
 
+    // Each part builds everything it draws here; nothing is loaded later.
+    parts.push_back(new DistFx());
     for (dsys::Part* part : parts) {
         dsys::add_part(part);
     }

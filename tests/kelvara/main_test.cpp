@@ -252,6 +252,32 @@ TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
     }
 }
 
+TEST_F(KelvaraRun, DistortionWithoutAFeederShowsTheEmptyRenderTarget) {
+    // Renamed so that it would draw after a feeder, as a demo script does.
+    // With none, render target 0 still holds its red and black placeholder
+    // bands, which the distortion spreads over the window.
+    make_run_dir("0 RENAME_PART distort zdistort\n0 START_PART zdistort\n40 END\n");
+    RunResult r = run({"-r", "-m"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(has_line(r.err, "E: error in demoscript command execution!")) << r.err;
+    EXPECT_EQ(shots_in(dir.path()), std::vector<std::string>{"korvite_shot0000.tga"});
+
+    int w = 0, h = 0;
+    void* pixels = load_image(dir.file("korvite_shot0000.tga").c_str(), &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(w * h, 320 * 240);
+    const std::uint32_t* p = static_cast<const std::uint32_t*>(pixels);
+    int red = 0, black = 0;
+    for (int i = 0; i < w * h; i++) {
+        const std::uint32_t rgb = p[i] & 0xFFFFFFu;
+        red += rgb == 0xFF0000u;
+        black += rgb == 0;
+    }
+    free_image(pixels);
+    EXPECT_GT(red, w * h * 2 / 5);
+    EXPECT_GT(black, w * h * 2 / 5);
+}
+
 TEST_F(KelvaraRun, EndOfTheMusicEndsTheProgram) {
     make_run_dir("600s END\n");
     fs::create_directory(dir.file("data/music"));
