@@ -268,6 +268,18 @@ TEST_F(KelvaraRun, EndOfTheMusicEndsTheProgram) {
     EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
 }
 
+// A track that no device plays (1 Hz) is refused; the demo runs silently to
+// its END instead of waiting at the exit for one buffer of half an hour.
+TEST_F(KelvaraRun, TrackAtARateNoDevicePlaysLeavesTheDemoSilent) {
+    make_run_dir("200 END\n");
+    fs::create_directory(dir.file("data/music"));
+    write_file(dir.file("data/music/tidemoor.ogg"), encode_tones({{1, 1, 4}}));
+    RunResult r = run({});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("quit: "), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("average frame time: "), std::string::npos) << r.out;
+}
+
 // Runs on a display of its own, where it is the only window with the title.
 class KelvaraWindow : public KelvaraRun {
 protected:
