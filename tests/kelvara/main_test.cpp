@@ -418,8 +418,9 @@ constexpr int hang_limit_ms = 30000;
 // Starts the program and waits until OpenGL has started, so that its signal
 // handlers are installed.
 testing::AssertionResult start_until_gl(ChildProcess& program, const std::string& dir,
-                                        const std::vector<std::string>& args) {
-    if (!program.start(kelvara, args, dir, program_env())) {
+                                        const std::vector<std::string>& args,
+                                        const std::string& display = "") {
+    if (!program.start(kelvara, args, dir, program_env(display))) {
         return testing::AssertionFailure() << "cannot start the program";
     }
     bool started = wait_until(
@@ -445,13 +446,24 @@ void PrintTo(const SignalCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class KelvaraSignal : public KelvaraRun, public testing::WithParamInterface<SignalCase> {};
+// Many runs, each with a window: on a display of their own, so that they do
+// not come between the other tests' windows and the pointer.
+class KelvaraSignal : public KelvaraRun, public testing::WithParamInterface<SignalCase> {
+protected:
+    PrivateDisplay display;
+};
+
+class KelvaraFault : public KelvaraRun {
+protected:
+    PrivateDisplay display;
+};
 
 // The handlers must not tear down while the interrupted code holds a lock,
 // nor cut a frame file short: a signal at any moment, during the start-up
 // or between and inside frames, ends every run with 255 and the message, and
 // leaves whole frames only.
 TEST_P(KelvaraSignal, EndsEveryRunWith255AndWholeFrames) {
+    ASSERT_FALSE(display.name().empty());
     const SignalCase& c = GetParam();
     const std::string line =
         "E: It seems this is the end... caught signal " + std::to_string(c.sig) + ", exiting...";
@@ -467,7 +479,7 @@ TEST_P(KelvaraSignal, EndsEveryRunWith255AndWholeFrames) {
         renew(dir);
         make_run_dir("600s END\n");
         ChildProcess program;
-        ASSERT_TRUE(start_until_gl(program, dir.path(), args));
+        ASSERT_TRUE(start_until_gl(program, dir.path(), args, display.name()));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         ASSERT_TRUE(program.send_signal(c.sig)) << "the program ended before the signal";
         ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
@@ -490,7 +502,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, KelvaraSignal,
 
 // Nothing can be resumed after a fault: it ends the program with 255 too,
 // however the tear-down goes.
-TEST_F(KelvaraRun, FaultSignalEndsTheProgramWith255) {
+TEST_F(KelvaraFault, FaultSignalEndsTheProgramWith255) {
+    ASSERT_FALSE(display.name().empty());
     std::mt19937 seeded(11);
     std::uniform_int_distribution<int> delay_ms(0, 400);
     for (bool render : {false, true}) {
@@ -505,7 +518,7 @@ TEST_F(KelvaraRun, FaultSignalEndsTheProgramWith255) {
             if (render) {
                 args.push_back("-r");
             }
-            ASSERT_TRUE(start_until_gl(program, dir.path(), args));
+            ASSERT_TRUE(start_until_gl(program, dir.path(), args, display.name()));
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             ASSERT_TRUE(program.send_signal(SIGSEGV));
             ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the fault";
@@ -520,12 +533,12 @@ TEST_F(KelvaraRun, FaultSignalEndsTheProgramWith255) {
 // that cannot be written ends the program with status 1, one message and no
 // part of the frame left behind.
 TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
-    const bool root = geteuid() == 0;
     struct Case {
         const char* name;
         std::string exe;
         std::vector<std::string> args;
         bool read_only_dir;
+        std::string display; // "" for the tests' own
         std::string message;
     };
     // Below one frame (the shell counts in blocks of 512 bytes).
@@ -533,14 +546,23 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
                         "/bin/sh",
                         {"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", kelvara, "-m", "-r"},
                         false,
+                        "",
                         "Image saving error: could not write file korvite_shot0000.tga: File too "
                         "large"};
-    // Root writes anywhere, so the program runs as nobody.
-    std::vector<std::string> as_nobody = {
+    // Root writes anywhere, so the program runs as nobody, on a display of
+    // its own that asks no authorisation (the tests' own may want a cookie
+    // that only root can read).
+    const bool root = geteuid() == 0;
+    PrivateDisplay open_display;
+    ASSERT_FALSE(open_display.name().empty());
+    const std::vector<std::string> as_nobody = {
         "--reuid=65534", "--regid=65534", "--clear-groups", kelvara, "-m", "-r"};
     const Case read_only = {
-        "a read-only working directory", root ? "/usr/bin/setpriv" : kelvara,
-        root ? as_nobody : std::vector<std::string>{"-m", "-r"}, true,
+        "a read-only working directory",
+        root ? "/usr/bin/setpriv" : kelvara,
+        root ? as_nobody : std::vector<std::string>{"-m", "-r"},
+        true,
+        open_display.name(),
         "Image saving error: could not open file korvite_shot0000.tga for writing"};
     for (const Case& c : {limit, read_only}) {
         SCOPED_TRACE(c.name);
@@ -548,14 +570,13 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
         make_run_dir("0 START_PART pipes\n200 END\n");
         if (c.read_only_dir) {
             // Readable on the way in, for the user the program runs as.
-            fs::permissions(image_data(), fs::perms::owner_all | fs::perms::group_read |
-                                              fs::perms::group_exec | fs::perms::others_read |
-                                              fs::perms::others_exec);
-            fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec |
-                                            fs::perms::group_read | fs::perms::group_exec |
-                                            fs::perms::others_read | fs::perms::others_exec);
+            const fs::perms read_and_enter = fs::perms::owner_read | fs::perms::owner_exec |
+                                             fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec;
+            fs::permissions(image_data(), read_and_enter | fs::perms::owner_write);
+            fs::permissions(dir.path(), read_and_enter);
         }
-        RunResult r = run_program(c.exe, c.args, dir.path(), program_env(), deadline_ms);
+        RunResult r = run_program(c.exe, c.args, dir.path(), program_env(c.display), deadline_ms);
         fs::permissions(dir.path(), fs::perms::owner_all);
         EXPECT_EQ(r.status, 1) << r.err;
         std::size_t first = r.err.find("Image saving error");
