@@ -84,6 +84,12 @@ std::vector<std::string> shots_in(const std::string& dir) {
     return names;
 }
 
+// The run directory emptied and made again, for one of several runs in a test.
+void renew(const TempDir& dir) {
+    fs::remove_all(dir.path());
+    fs::create_directory(dir.path());
+}
+
 // Every pixel of the captured frame is black; false with the first that is
 // not, or when the file does not load.
 testing::AssertionResult black_frame(const std::string& path, int width, int height) {
@@ -229,8 +235,7 @@ TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir.path());
-        fs::create_directory(dir.path());
+        renew(dir);
         // A command for a part that does not exist fails and the demo goes on.
         make_run_dir("0 START_PART pipes\n200 END\n");
         RunResult r = run(c.args);
@@ -257,27 +262,34 @@ TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
     }
 }
 
+// The end of the music ends the program; a track that no device plays
+// (1 Hz) is refused, and the demo runs silently to its END instead of
+// waiting at the exit for one buffer of half an hour.
 TEST_F(KelvaraRun, EndOfTheMusicEndsTheProgram) {
-    make_run_dir("600s END\n");
-    fs::create_directory(dir.file("data/music"));
-    write_file(dir.file("data/music/tidemoor.ogg"), encode_tones({{44100, 2, 4410}}));
-    RunResult r = run({});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("quit: audio playback has been stopped"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("average frame time: "), std::string::npos) << r.out;
-    EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
-}
-
-// A track that no device plays (1 Hz) is refused; the demo runs silently to
-// its END instead of waiting at the exit for one buffer of half an hour.
-TEST_F(KelvaraRun, TrackAtARateNoDevicePlaysLeavesTheDemoSilent) {
-    make_run_dir("200 END\n");
-    fs::create_directory(dir.file("data/music"));
-    write_file(dir.file("data/music/tidemoor.ogg"), encode_tones({{1, 1, 4}}));
-    RunResult r = run({});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("quit: "), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("average frame time: "), std::string::npos) << r.out;
+    struct Case {
+        const char* name;
+        const char* script;
+        ToneLink tone;
+        bool music_ends;
+    };
+    const Case cases[] = {
+        {"a track shorter than the script", "600s END\n", {44100, 2, 4410}, true},
+        {"a track at 1 Hz", "200 END\n", {1, 1, 4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir(c.script);
+        fs::create_directory(dir.file("data/music"));
+        write_file(dir.file("data/music/tidemoor.ogg"), encode_tones({c.tone}));
+        RunResult r = run({});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("quit: audio playback has been stopped") != std::string::npos,
+                  c.music_ends)
+            << r.err;
+        EXPECT_NE(r.out.find("average frame time: "), std::string::npos) << r.out;
+        EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    }
 }
 
 // Runs on a display of its own, where it is the only window with the title.
@@ -389,12 +401,6 @@ TEST_F(KelvaraWindow, LoadingScreenStaysWithoutADemoScript) {
     xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"});
     // The driver ran without drawing, and counted each call as a frame.
     expect_clean_end();
-}
-
-// The run directory emptied and made again, for one of several runs in a test.
-void renew(const TempDir& dir) {
-    fs::remove_all(dir.path());
-    fs::create_directory(dir.path());
 }
 
 // Every frame file in the directory is a whole 320 x 240 TGA: its size, and

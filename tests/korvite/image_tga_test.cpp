@@ -224,25 +224,22 @@ TEST_F(TgaTest, FileShorterThanItsPictureIsRefused) {
         std::string body;
         const char* message;
     };
-    TgaHeader huge;
-    huge.width = 16384;
-    huge.height = 4096;
-    TgaHeader small;
-    small.width = 4;
-    small.height = 4;
-    small.descriptor = 0x20;
-    TgaHeader with_alpha = small;
-    with_alpha.descriptor = 0x28;
-    TgaHeader long_map;
+    auto sized = [](int w, int h, int descriptor) {
+        TgaHeader t;
+        t.width = w;
+        t.height = h;
+        t.descriptor = descriptor;
+        return t;
+    };
+    const TgaHeader huge = sized(16384, 4096, 0);
+    const TgaHeader small = sized(4, 4, 0x20);
+    const TgaHeader with_alpha = sized(4, 4, 0x28);
+    TgaHeader long_map = sized(1, 1, 0);
     long_map.color_map_type = 1;
     long_map.color_map_length = 0xFFFF;
     long_map.color_map_bits = 32;
-    long_map.width = 1;
-    long_map.height = 1;
-    TgaHeader long_id;
+    TgaHeader long_id = sized(1, 1, 0);
     long_id.id_length = 255;
-    long_id.width = 1;
-    long_id.height = 1;
     const char* const too_short = "is too short for its";
     const char* const map_past_end = "ends inside its image ID or colour map";
     const Case cases[] = {
