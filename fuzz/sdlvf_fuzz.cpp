@@ -30,8 +30,11 @@ int track_fd() {
 
 // libvorbisfile 1.3.7 loses a few bytes inside ov_open when it rejects some
 // damaged files (OV_EREAD), after which nothing of the record is left to free.
+// Most of them are allocated by libvorbis's header parsing, whose frames the
+// fast unwinder cannot get past to libvorbisfile's.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libvorbisfile.so\n";
+    return "leak:libvorbisfile.so\n"
+           "leak:libvorbis.so\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
