@@ -11,10 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,6 +82,12 @@ std::vector<std::string> shots_in(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The run directory emptied and made again, for one of several runs in a test.
+void renew(const TempDir& dir) {
+    fs::remove_all(dir.path());
+    fs::create_directory(dir.path());
 }
 
 // Every pixel of the captured frame is black; false with the first that is
@@ -224,8 +235,7 @@ TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir.path());
-        fs::create_directory(dir.path());
+        renew(dir);
         // A command for a part that does not exist fails and the demo goes on.
         make_run_dir("0 START_PART pipes\n200 END\n");
         RunResult r = run(c.args);
@@ -278,15 +288,34 @@ TEST_F(KelvaraRun, DistortionWithoutAFeederShowsTheEmptyRenderTarget) {
     EXPECT_GT(black, w * h * 2 / 5);
 }
 
+// The end of the music ends the program; a track that no device plays
+// (1 Hz) is refused, and the demo runs silently to its END instead of
+// waiting at the exit for one buffer of half an hour.
 TEST_F(KelvaraRun, EndOfTheMusicEndsTheProgram) {
-    make_run_dir("600s END\n");
-    fs::create_directory(dir.file("data/music"));
-    write_file(dir.file("data/music/tidemoor.ogg"), encode_tones({{44100, 2, 4410}}));
-    RunResult r = run({});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("quit: audio playback has been stopped"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("average frame time: "), std::string::npos) << r.out;
-    EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    struct Case {
+        const char* name;
+        const char* script;
+        ToneLink tone;
+        bool music_ends;
+    };
+    const Case cases[] = {
+        {"a track shorter than the script", "600s END\n", {44100, 2, 4410}, true},
+        {"a track at 1 Hz", "200 END\n", {1, 1, 4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir(c.script);
+        fs::create_directory(dir.file("data/music"));
+        write_file(dir.file("data/music/tidemoor.ogg"), encode_tones({c.tone}));
+        RunResult r = run({});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("quit: audio playback has been stopped") != std::string::npos,
+                  c.music_ends)
+            << r.err;
+        EXPECT_NE(r.out.find("average frame time: "), std::string::npos) << r.out;
+        EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    }
 }
 
 // Runs on a display of its own, where it is the only window with the title.
@@ -398,6 +427,224 @@ TEST_F(KelvaraWindow, LoadingScreenStaysWithoutADemoScript) {
     xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"});
     // The driver ran without drawing, and counted each call as a frame.
     expect_clean_end();
+}
+
+// Every frame file in the directory is a whole 320 x 240 TGA: its size, and
+// the footer at its end.
+testing::AssertionResult whole_frames(const std::string& dir) {
+    const std::size_t size = 18 + 3 * 320 * 240 + 26;
+    const std::string signature("TRUEVISION-XFILE.\0", 18);
+    for (const std::string& name : shots_in(dir)) {
+        const std::string bytes = read_file(dir + "/" + name);
+        if (bytes.size() != size || bytes.compare(size - 18, 18, signature) != 0) {
+            return testing::AssertionFailure()
+                   << name << " is " << bytes.size() << " bytes, not a whole frame of " << size;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// Long enough that only a program that hangs is still running after it.
+constexpr int hang_limit_ms = 30000;
+
+// Starts the program and waits until OpenGL has started, so that its signal
+// handlers are installed.
+testing::AssertionResult start_until_gl(ChildProcess& program, const std::string& dir,
+                                        const std::vector<std::string>& args,
+                                        const std::string& display = "") {
+    if (!program.start(kelvara, args, dir, program_env(display))) {
+        return testing::AssertionFailure() << "cannot start the program";
+    }
+    bool started = wait_until(
+        [&] {
+            return read_file(dir + "/korvite.log").find("Rendering System Information:") !=
+                       std::string::npos ||
+                   !program.running();
+        },
+        deadline_ms);
+    if (!started || !program.running()) {
+        return testing::AssertionFailure() << "the program did not start: " << program.err();
+    }
+    return testing::AssertionSuccess();
+}
+
+struct SignalCase {
+    const char* name;
+    int sig;
+    bool render; // -r: every frame is written to a file
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Many runs, each with a window: on a display of their own, so that they do
+// not come between the other tests' windows and the pointer.
+class KelvaraSignal : public KelvaraRun, public testing::WithParamInterface<SignalCase> {
+protected:
+    PrivateDisplay display;
+};
+
+class KelvaraFault : public KelvaraRun {
+protected:
+    PrivateDisplay display;
+};
+
+// The handlers must not tear down while the interrupted code holds a lock,
+// nor cut a frame file short: a signal at any moment, during the start-up
+// or between and inside frames, ends every run with 255 and the message, and
+// leaves whole frames only.
+TEST_P(KelvaraSignal, EndsEveryRunWith255AndWholeFrames) {
+    ASSERT_FALSE(display.name().empty());
+    const SignalCase& c = GetParam();
+    const std::string line =
+        "E: It seems this is the end... caught signal " + std::to_string(c.sig) + ", exiting...";
+    std::mt19937 seeded(static_cast<unsigned>(c.sig * 2 + c.render));
+    std::uniform_int_distribution<int> delay_ms(0, 400);
+    std::vector<std::string> args = {"-m"};
+    if (c.render) {
+        args.push_back("-r");
+    }
+    for (int run = 0; run < 20; run++) {
+        const int delay = delay_ms(seeded);
+        SCOPED_TRACE("run " + std::to_string(run) + ", " + std::to_string(delay) + " ms");
+        renew(dir);
+        make_run_dir("600s END\n");
+        ChildProcess program;
+        ASSERT_TRUE(start_until_gl(program, dir.path(), args, display.name()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        ASSERT_TRUE(program.send_signal(c.sig)) << "the program ended before the signal";
+        ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
+        EXPECT_EQ(program.status(), 255) << program.err();
+        EXPECT_TRUE(has_line(program.err(), line)) << program.err();
+        EXPECT_NE(read_file(dir.file("korvite.log")).find(line + "\n\n"), std::string::npos);
+        EXPECT_TRUE(whole_frames(dir.path()));
+        EXPECT_NE(program.out().find("ran for "), std::string::npos) << program.out();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KelvaraSignal,
+                         testing::Values(SignalCase{"sigint_real_time", SIGINT, false},
+                                         SignalCase{"sigint_render", SIGINT, true},
+                                         SignalCase{"sigterm_real_time", SIGTERM, false},
+                                         SignalCase{"sigterm_render", SIGTERM, true}),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Nothing can be resumed after a fault: it ends the program with 255 too,
+// however the tear-down goes.
+TEST_F(KelvaraFault, FaultSignalEndsTheProgramWith255) {
+    ASSERT_FALSE(display.name().empty());
+    std::mt19937 seeded(11);
+    std::uniform_int_distribution<int> delay_ms(0, 400);
+    for (bool render : {false, true}) {
+        for (int run = 0; run < 3; run++) {
+            const int delay = delay_ms(seeded);
+            SCOPED_TRACE(std::string(render ? "-r" : "real time") + ", " + std::to_string(delay) +
+                         " ms");
+            renew(dir);
+            make_run_dir("600s END\n");
+            ChildProcess program;
+            std::vector<std::string> args = {"-m"};
+            if (render) {
+                args.push_back("-r");
+            }
+            ASSERT_TRUE(start_until_gl(program, dir.path(), args, display.name()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            ASSERT_TRUE(program.send_signal(SIGSEGV));
+            ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the fault";
+            EXPECT_EQ(program.status(), 255) << program.err();
+            EXPECT_NE(program.err().find("caught signal 11, exiting..."), std::string::npos)
+                << program.err();
+        }
+    }
+}
+
+// A rendered sequence with a frame missing is no rendering: the first frame
+// that cannot be written ends the program with status 1, one message and no
+// part of the frame left behind.
+TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
+    struct Case {
+        const char* name;
+        std::string exe;
+        std::vector<std::string> args;
+        bool read_only_dir;
+        std::string display; // "" for the tests' own
+        std::string message;
+    };
+    // Below one frame (the shell counts in blocks of 512 bytes).
+    const Case limit = {"a file-size limit",
+                        "/bin/sh",
+                        {"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", kelvara, "-m", "-r"},
+                        false,
+                        "",
+                        "Image saving error: could not write file korvite_shot0000.tga: File too "
+                        "large"};
+    // Root writes anywhere, so the program runs as nobody, on a display of
+    // its own that asks no authorisation (the tests' own may want a cookie
+    // that only root can read).
+    const bool root = geteuid() == 0;
+    PrivateDisplay open_display;
+    ASSERT_FALSE(open_display.name().empty());
+    const std::vector<std::string> as_nobody = {
+        "--reuid=65534", "--regid=65534", "--clear-groups", kelvara, "-m", "-r"};
+    const Case read_only = {
+        "a read-only working directory",
+        root ? "/usr/bin/setpriv" : kelvara,
+        root ? as_nobody : std::vector<std::string>{"-m", "-r"},
+        true,
+        open_display.name(),
+        "Image saving error: could not open file korvite_shot0000.tga for writing"};
+    for (const Case& c : {limit, read_only}) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir("0 START_PART pipes\n200 END\n");
+        if (c.read_only_dir) {
+            // Readable on the way in, for the user the program runs as.
+            const fs::perms read_and_enter = fs::perms::owner_read | fs::perms::owner_exec |
+                                             fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec;
+            fs::permissions(image_data(), read_and_enter | fs::perms::owner_write);
+            fs::permissions(dir.path(), read_and_enter);
+        }
+        RunResult r = run_program(c.exe, c.args, dir.path(), program_env(c.display), deadline_ms);
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::size_t first = r.err.find("Image saving error");
+        EXPECT_TRUE(has_line(r.err, c.message)) << r.err;
+        EXPECT_EQ(r.err.find("Image saving error", first + 1), std::string::npos) << r.err;
+        EXPECT_EQ(shots_in(dir.path()), std::vector<std::string>{});
+        EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    }
+}
+
+// A directory in place of the texture list or the script is as good as none.
+TEST_F(KelvaraRun, DirectoryInPlaceOfTheListOrTheScriptIsAMissingFile) {
+    make_run_dir("");
+    fs::remove(dir.file("data/tex_list"));
+    fs::create_directory(dir.file("data/tex_list"));
+    RunResult r = run({"-m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has_line(r.err, "E: couldn't find texture list, run this only from its directory"))
+        << r.err;
+
+    // Without a script the loading screen stays until the program is ended.
+    renew(dir);
+    make_run_dir("");
+    fs::remove(dir.file("demoscript"));
+    fs::create_directory(dir.file("demoscript"));
+    ChildProcess program;
+    ASSERT_TRUE(start_until_gl(program, dir.path(), {"-m"}));
+    const std::string line = "E: couldn't open demo script demoscript: Is a directory";
+    EXPECT_TRUE(wait_until(
+        [&] { return read_file(dir.file("korvite.log")).find(line) != std::string::npos; },
+        deadline_ms));
+    ASSERT_TRUE(program.running()) << program.err();
+    ASSERT_TRUE(program.send_signal(SIGTERM));
+    ASSERT_TRUE(program.wait(hang_limit_ms));
+    EXPECT_EQ(program.status(), 255);
+    EXPECT_TRUE(has_line(program.err(), line)) << program.err();
 }
 
 } // namespace

@@ -118,6 +118,10 @@ bool ChildProcess::running() {
     return false;
 }
 
+bool ChildProcess::send_signal(int sig) {
+    return running() && kill(pid_, sig) == 0;
+}
+
 bool ChildProcess::wait(int timeout_ms) {
     if (wait_until([this] { return !running(); }, timeout_ms)) {
         return true;

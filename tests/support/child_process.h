@@ -32,6 +32,8 @@ public:
     bool wait(int timeout_ms);
     // True while the program has not ended.
     bool running();
+    // Sends the signal to the program; false when it is not running.
+    bool send_signal(int sig);
 
     // Its exit status (255 for exit(-1)), or -1 when it was ended by a signal.
     int status() const { return status_; }
