@@ -45,11 +45,6 @@ public:
     // plane it straddles ends the plane tests, so a sphere beyond a later
     // plane may still pass: culling errs towards drawing.
     bool visible(const FrustumPlane* planes) const override;
-
-private:
-    // The centre in world space and the scaled radius.
-    Vector3 world_centre() const { return position.transformed(transform); }
-    float world_radius() const;
 };
 
 #endif
