@@ -139,23 +139,16 @@ int flat_visible_count(const FrustumPlane* planes) {
     return visible;
 }
 
-void BM_sphere_visible(benchmark::State& state) {
+// Both culls over all the spheres, per iteration.
+void cull(benchmark::State& state, int (*visible_count)(const FrustumPlane*)) {
     const FrustumPlane* planes = bench_camera().get_frustum();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(engine_visible_count(planes));
+        benchmark::DoNotOptimize(visible_count(planes));
     }
     state.SetItemsProcessed(state.iterations() * sphere_count);
 }
-BENCHMARK(BM_sphere_visible)->Unit(benchmark::kMicrosecond);
-
-void BM_flat_visible(benchmark::State& state) {
-    const FrustumPlane* planes = bench_camera().get_frustum();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(flat_visible_count(planes));
-    }
-    state.SetItemsProcessed(state.iterations() * sphere_count);
-}
-BENCHMARK(BM_flat_visible)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(cull, sphere_visible, engine_visible_count)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(cull, flat_visible, flat_visible_count)->Unit(benchmark::kMicrosecond);
 
 // Argument 1: a new time every activation, as in a frame, so the camera and
 // its target work out their transforms each time; 0: the static time, which
