@@ -121,7 +121,10 @@ TEST_F(LoopTest, TerminationSignalDuringTheWaitEndsTheProgram) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 kill(getpid(), SIGTERM);
             }).detach();
-            quil::loop_pass();
+            // Window events may end a wait before the signal comes; the
+            // signal must end the loop at the latest in the wait after them.
+            while (quil::loop_pass()) {
+            }
             exit(3);
         },
         testing::ExitedWithCode(255), "caught signal 15, exiting");
