@@ -96,6 +96,7 @@ constexpr int max_gradient_colours = 3;
 constexpr std::size_t track_header = 14;
 constexpr std::size_t key_header = 6;
 constexpr unsigned key_spline_flags = 0x1F;
+// A morph key holds an object name where other keys hold numbers.
 constexpr std::size_t morph_key = ~std::size_t(0);
 
 struct Chunk {
@@ -181,7 +182,7 @@ private:
     bool leaf(const Chunk&) { return true; }
     bool main_child(const Chunk& c);
     bool mdata_child(const Chunk& c);
-    bool shared_child(const Chunk& c, bool* known);
+    bool viewport(const Chunk& c);
     bool gradient_child(const Chunk& c);
     bool material_child(const Chunk& c);
     bool map_child(const Chunk& c);
@@ -386,27 +387,17 @@ bool Checker::main_child(const Chunk& c) {
     }
 }
 
-// The viewport chunks, which both sections hold.
-bool Checker::shared_child(const Chunk& c, bool* known) {
-    *known = true;
-    switch (c.id) {
-    case VIEWPORT_LAYOUT:
-        return children(c, c.data() + layout_data, &Checker::leaf);
-    case DEFAULT_VIEW:
-        return children(c, c.data(), &Checker::leaf);
-    default:
-        *known = false;
-        return true;
-    }
+// Both sections hold viewports.
+bool Checker::viewport(const Chunk& c) {
+    const std::size_t from = c.id == VIEWPORT_LAYOUT ? c.data() + layout_data : c.data();
+    return children(c, from, &Checker::leaf);
 }
 
 bool Checker::mdata_child(const Chunk& c) {
-    bool known = false;
-    const bool ok = shared_child(c, &known);
-    if (known) {
-        return ok;
-    }
     switch (c.id) {
+    case VIEWPORT_LAYOUT:
+    case DEFAULT_VIEW:
+        return viewport(c);
     case AMBIENT_LIGHT:
     case SOLID_BGND:
         return children(c, c.data(), &Checker::leaf);
@@ -567,10 +558,8 @@ bool Checker::face_child(const Chunk& c) {
 }
 
 bool Checker::kfdata_child(const Chunk& c) {
-    bool known = false;
-    const bool ok = shared_child(c, &known);
-    if (known) {
-        return ok;
+    if (c.id == VIEWPORT_LAYOUT || c.id == DEFAULT_VIEW) {
+        return viewport(c);
     }
     if (c.id == KFHDR) {
         return name(c, c.data() + 2, max_file_name, nullptr);
@@ -679,7 +668,9 @@ long stream_tell(void* self) {
 std::size_t stream_read(void* self, void* buffer, std::size_t size) {
     auto* s = static_cast<MemoryStream*>(self);
     const std::size_t n = s->pos < s->size ? std::min(size, s->size - s->pos) : 0;
-    std::memcpy(buffer, s->data + s->pos, n);
+    if (n > 0) {
+        std::memcpy(buffer, s->data + s->pos, n);
+    }
     std::memset(static_cast<std::uint8_t*>(buffer) + n, 0, size - n);
     s->pos += n;
     if (n < size) {

@@ -280,6 +280,24 @@ struct Fault {
     std::string message;
 };
 
+// The box with the name in a chunk (after `skip` bytes of its data) grown
+// past `max` bytes.
+Fault name_grown(std::uint16_t id, std::size_t skip, std::size_t grow, std::size_t max) {
+    Bytes b = build(box_scene_3ds());
+    const std::size_t name = find(b, id).offset + 6 + skip;
+    splice_3ds(b, find(b, id).offset, name, Bytes(grow, 'x'));
+    return Fault{b, "name" + at(name) + " is longer than " + std::to_string(max) + " bytes"};
+}
+
+// The box with the count that opens one of its lists raised.
+Fault count_beyond(std::uint16_t id, std::uint32_t count, const char* list) {
+    Bytes b = build(box_scene_3ds());
+    const ChunkRef3ds c = find(b, id);
+    put(b, c.offset + 6, count, 2);
+    return Fault{b, std::string(list) + " of " + std::to_string(count) + " entries" + at(c.offset) +
+                        " does not fit its chunk"};
+}
+
 TEST_F(Check3dsTest, FaultsAreRefusedNamingTheFaultAndItsOffset) {
     struct Case {
         const char* name;
@@ -325,28 +343,11 @@ TEST_F(Check3dsTest, FaultsAreRefusedNamingTheFaultAndItsOffset) {
                           "chunk header" + at(mdata.offset + mdata.size) + " runs past its parent"};
          }},
         {"a point list longer than its chunk",
-         [] {
-             Bytes b = build(box_scene_3ds());
-             const ChunkRef3ds c = find(b, 0x4110);
-             put(b, c.offset + 6, 9, 2);
-             return Fault{b, "point list of 9 entries" + at(c.offset) + " does not fit its chunk"};
-         }},
+         [] { return count_beyond(0x4110, 9, "point list"); }},
         {"a texel list longer than its chunk",
-         [] {
-             Bytes b = build(box_scene_3ds());
-             const ChunkRef3ds c = find(b, 0x4140);
-             put(b, c.offset + 6, 200, 2);
-             return Fault{b,
-                          "texel list of 200 entries" + at(c.offset) + " does not fit its chunk"};
-         }},
+         [] { return count_beyond(0x4140, 200, "texel list"); }},
         {"a face list longer than its chunk",
-         [] {
-             Bytes b = build(box_scene_3ds());
-             const ChunkRef3ds c = find(b, 0x4120);
-             put(b, c.offset + 6, 65535, 2);
-             return Fault{b,
-                          "face list of 65535 entries" + at(c.offset) + " does not fit its chunk"};
-         }},
+         [] { return count_beyond(0x4120, 65535, "face list"); }},
         {"a smoothing list shorter than the faces",
          [] {
              Bytes b = build(box_scene_3ds());
@@ -396,27 +397,9 @@ TEST_F(Check3dsTest, FaultsAreRefusedNamingTheFaultAndItsOffset) {
              put(b, c.offset + 6 + 6 + 2, 12, 2);
              return Fault{b, "material group" + at(c.offset) + " names face 12 of 12"};
          }},
-        {"a 64-byte mesh name",
-         [] {
-             Bytes b = build(box_scene_3ds());
-             const ChunkRef3ds c = find(b, 0x4000);
-             splice_3ds(b, c.offset, c.offset + 6, Bytes(61, 'x'));
-             return Fault{b, "name" + at(c.offset + 6) + " is longer than 63 bytes"};
-         }},
-        {"a 64-byte map name",
-         [] {
-             Bytes b = build(box_scene_3ds());
-             const ChunkRef3ds c = find(b, 0xA300);
-             splice_3ds(b, c.offset, c.offset + 6, Bytes(50, 'M'));
-             return Fault{b, "name" + at(c.offset + 6) + " is longer than 63 bytes"};
-         }},
-        {"a 13-byte keyframer file name",
-         [] {
-             Bytes b = build(box_scene_3ds());
-             const ChunkRef3ds c = find(b, 0xB00A);
-             splice_3ds(b, c.offset, c.offset + 8, Bytes(7, 'K'));
-             return Fault{b, "name" + at(c.offset + 8) + " is longer than 12 bytes"};
-         }},
+        {"a 64-byte mesh name", [] { return name_grown(0x4000, 0, 61, 63); }},
+        {"a 64-byte map name", [] { return name_grown(0xA300, 0, 50, 63); }},
+        {"a 13-byte keyframer file name", [] { return name_grown(0xB00A, 2, 7, 12); }},
         {"a key count beyond its track",
          [] {
              Bytes b = build(rich_scene_3ds());
