@@ -343,6 +343,24 @@ protected:
         ASSERT_NE(window, 0ul);
     }
 
+    // Starts the program without a demo script, with the picture as its
+    // loading screen (stretched over the window) and the only listed texture.
+    void start_with_loading_screen(const Image& picture) {
+        ASSERT_FALSE(display.name().empty());
+        make_run_dir("");
+        fs::remove(dir.file("demoscript"));
+        fs::remove(dir.file("data/img"));
+        fs::create_directory(dir.file("data/img"));
+        ASSERT_TRUE(write_jpeg(dir.file("data/img/loading.jpg"), picture));
+        write_file(dir.file("data/tex_list"), "data/img/loading.jpg\n");
+        ASSERT_TRUE(program.start(kelvara, {"-m"}, dir.path(), program_env(display.name())));
+    }
+
+    // Gives the window the keyboard focus and presses the key (xdotool's name).
+    void press(const char* key) {
+        xdotool({"windowfocus", "--sync", std::to_string(window), "key", key});
+    }
+
     // Waits until the window's pixel, the centre unless given, shows the
     // colour (each channel within 8); false, with the last colour seen, when
     // it does not within the deadline.
@@ -405,8 +423,7 @@ protected:
 TEST_F(KelvaraWindow, EscapeEndsTheProgram) {
     // With the music on and no track: the demo runs silently.
     start({});
-    std::string w = std::to_string(window);
-    xdotool({"windowfocus", "--sync", w, "key", "Escape"});
+    press("Escape");
     expect_clean_end();
 }
 
@@ -417,17 +434,10 @@ TEST_F(KelvaraWindow, ClosingTheWindowEndsTheProgram) {
 }
 
 TEST_F(KelvaraWindow, LoadingScreenStaysWithoutADemoScript) {
-    ASSERT_FALSE(display.name().empty());
-    make_run_dir("");
-    fs::remove(dir.file("demoscript"));
-    // An orange picture in place of the generated one, stretched over the window.
-    fs::remove(dir.file("data/img"));
-    fs::create_directory(dir.file("data/img"));
-    ASSERT_TRUE(write_jpeg(dir.file("data/img/loading.jpg"), Image(64, 32, rgb(1.0f, 0.5f, 0.0f))));
-    write_file(dir.file("data/tex_list"), "data/img/loading.jpg\n");
-    ASSERT_TRUE(program.start(kelvara, {"-m"}, dir.path(), program_env(display.name())));
+    // An orange picture in place of the generated one.
+    start_with_loading_screen(Image(64, 32, rgb(1.0f, 0.5f, 0.0f)));
     EXPECT_TRUE(shows(0xFF8000));
-    xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"});
+    press("Escape");
     // The driver ran without drawing, and counted each call as a frame.
     expect_clean_end();
 }
@@ -484,10 +494,6 @@ protected:
                       "600s END\n");
     }
 
-    void press_grave() {
-        xdotool({"windowfocus", "--sync", std::to_string(window), "key", "grave"});
-    }
-
     // Waits until the file is a whole frame, then compares it with the
     // window's picture at every eighth pixel of every eighth row.
     testing::AssertionResult shot_shows_the_window(const std::string& name) {
@@ -529,32 +535,25 @@ TEST_F(KelvaraScreenshot, GraveWritesTheWindowsPictureAsTheNextNumberedShot) {
     // Red at the top left: the picture is up.
     ASSERT_TRUE(shows(0xFF0000, 40, 30));
     ASSERT_TRUE(shows(0xFFFF00, 280, 210));
-    press_grave();
+    press("grave");
     EXPECT_TRUE(shot_shows_the_window("korvite_shot0000.tga"));
-    press_grave();
+    press("grave");
     EXPECT_TRUE(shot_shows_the_window("korvite_shot0001.tga"));
     EXPECT_EQ(shots_in(dir.path()),
               (std::vector<std::string>{"korvite_shot0000.tga", "korvite_shot0001.tga"}));
-    xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"});
+    press("Escape");
     expect_clean_end();
 }
 
 // Without a script nothing is drawn after the loading screen, so the back
 // buffer still holds it.
 TEST_F(KelvaraScreenshot, WithoutAScriptTheShotIsTheLoadingScreen) {
-    ASSERT_FALSE(display.name().empty());
-    make_run_dir("");
-    fs::remove(dir.file("demoscript"));
-    fs::remove(dir.file("data/img"));
-    fs::create_directory(dir.file("data/img"));
-    ASSERT_TRUE(write_jpeg(dir.file("data/img/loading.jpg"), quarters()));
-    write_file(dir.file("data/tex_list"), "data/img/loading.jpg\n");
-    ASSERT_TRUE(program.start(kelvara, {"-m"}, dir.path(), program_env(display.name())));
+    start_with_loading_screen(quarters());
     ASSERT_TRUE(shows(0xFF0000, 40, 30));
     ASSERT_TRUE(shows(0xFFFF00, 280, 210));
-    press_grave();
+    press("grave");
     EXPECT_TRUE(shot_shows_the_window("korvite_shot0000.tga"));
-    xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"});
+    press("Escape");
     expect_clean_end();
 }
 
@@ -564,15 +563,15 @@ TEST_F(KelvaraScreenshot, ShotThatCannotBeWrittenLeavesTheDemoRunning) {
     start_quarters();
     ASSERT_TRUE(shows(0xFF0000, 40, 30));
     fs::create_directory(dir.file("korvite_shot0000.tga"));
-    press_grave();
+    press("grave");
     const std::string message =
         "Image saving error: could not open file korvite_shot0000.tga for writing";
     ASSERT_TRUE(wait_until([&] { return has_line(program.err(), message); }, deadline_ms))
         << program.err();
     ASSERT_TRUE(program.running());
-    press_grave();
+    press("grave");
     EXPECT_TRUE(shot_shows_the_window("korvite_shot0001.tga"));
-    xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"});
+    press("Escape");
     expect_clean_end();
 }
 
