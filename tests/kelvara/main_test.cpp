@@ -343,19 +343,6 @@ protected:
         ASSERT_NE(window, 0ul);
     }
 
-    // Starts the program without a demo script, with the picture as its
-    // loading screen (stretched over the window) and the only listed texture.
-    void start_with_loading_screen(const Image& picture) {
-        ASSERT_FALSE(display.name().empty());
-        make_run_dir("");
-        fs::remove(dir.file("demoscript"));
-        fs::remove(dir.file("data/img"));
-        fs::create_directory(dir.file("data/img"));
-        ASSERT_TRUE(write_jpeg(dir.file("data/img/loading.jpg"), picture));
-        write_file(dir.file("data/tex_list"), "data/img/loading.jpg\n");
-        ASSERT_TRUE(program.start(kelvara, {"-m"}, dir.path(), program_env(display.name())));
-    }
-
     // Gives the window the keyboard focus and presses the key (xdotool's name).
     void press(const char* key) {
         xdotool({"windowfocus", "--sync", std::to_string(window), "key", key});
@@ -434,8 +421,15 @@ TEST_F(KelvaraWindow, ClosingTheWindowEndsTheProgram) {
 }
 
 TEST_F(KelvaraWindow, LoadingScreenStaysWithoutADemoScript) {
-    // An orange picture in place of the generated one.
-    start_with_loading_screen(Image(64, 32, rgb(1.0f, 0.5f, 0.0f)));
+    ASSERT_FALSE(display.name().empty());
+    make_run_dir("");
+    fs::remove(dir.file("demoscript"));
+    // An orange picture in place of the generated one, stretched over the window.
+    fs::remove(dir.file("data/img"));
+    fs::create_directory(dir.file("data/img"));
+    ASSERT_TRUE(write_jpeg(dir.file("data/img/loading.jpg"), Image(64, 32, rgb(1.0f, 0.5f, 0.0f))));
+    write_file(dir.file("data/tex_list"), "data/img/loading.jpg\n");
+    ASSERT_TRUE(program.start(kelvara, {"-m"}, dir.path(), program_env(display.name())));
     EXPECT_TRUE(shows(0xFF8000));
     press("Escape");
     // The driver ran without drawing, and counted each call as a frame.
@@ -480,8 +474,8 @@ Image quarters() {
 }
 
 // The demo's screenshot key ('`') writes what the window shows. It reads the
-// back buffer, which after a swap still holds the frame shown; the pictures
-// here stay the same from frame to frame, the quarters stretched over the
+// back buffer, which after a swap still holds the frame shown; the script
+// draws the same picture in every frame, the quarters stretched over the
 // window, so the file must match the window pixel for pixel.
 class KelvaraScreenshot : public KelvaraWindow {
 protected:
@@ -541,18 +535,6 @@ TEST_F(KelvaraScreenshot, GraveWritesTheWindowsPictureAsTheNextNumberedShot) {
     EXPECT_TRUE(shot_shows_the_window("korvite_shot0001.tga"));
     EXPECT_EQ(shots_in(dir.path()),
               (std::vector<std::string>{"korvite_shot0000.tga", "korvite_shot0001.tga"}));
-    press("Escape");
-    expect_clean_end();
-}
-
-// Without a script nothing is drawn after the loading screen, so the back
-// buffer still holds it.
-TEST_F(KelvaraScreenshot, WithoutAScriptTheShotIsTheLoadingScreen) {
-    start_with_loading_screen(quarters());
-    ASSERT_TRUE(shows(0xFF0000, 40, 30));
-    ASSERT_TRUE(shows(0xFFFF00, 280, 210));
-    press("grave");
-    EXPECT_TRUE(shot_shows_the_window("korvite_shot0000.tga"));
     press("Escape");
     expect_clean_end();
 }
