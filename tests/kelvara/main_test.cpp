@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -323,9 +325,10 @@ class KelvaraWindow : public KelvaraRun {
 protected:
     // Starts the program and waits until its event loop runs: the script's
     // first command has then failed and been logged.
-    void start(const std::vector<std::string>& args) {
+    void start(const std::vector<std::string>& args,
+               const std::string& script = "0 START_PART pipes\n600s END\n") {
         ASSERT_FALSE(display.name().empty());
-        make_run_dir("0 START_PART pipes\n600s END\n");
+        make_run_dir(script);
         ASSERT_TRUE(program.start(kelvara, args, dir.path(), program_env(display.name())));
         ASSERT_TRUE(wait_until(
             [&] {
@@ -340,10 +343,15 @@ protected:
         ASSERT_NE(window, 0ul);
     }
 
-    // Waits until the window's centre shows the colour (each channel within
-    // 8); false, with the last colour seen, when it does not within the
-    // deadline.
-    testing::AssertionResult shows(unsigned long rgb) {
+    // Gives the window the keyboard focus and presses the key (xdotool's name).
+    void press(const char* key) {
+        xdotool({"windowfocus", "--sync", std::to_string(window), "key", key});
+    }
+
+    // Waits until the window's pixel, the centre unless given, shows the
+    // colour (each channel within 8); false, with the last colour seen, when
+    // it does not within the deadline.
+    testing::AssertionResult shows(unsigned long rgb, int x = 160, int y = 120) {
         unsigned long seen = 0;
         auto close = [](unsigned long a, unsigned long b) {
             for (int shift = 0; shift < 24; shift += 8) {
@@ -360,7 +368,7 @@ protected:
                 if (!window) {
                     window = find_window();
                 }
-                return window && window_pixel(display.name(), window, 160, 120, &seen) &&
+                return window && window_pixel(display.name(), window, x, y, &seen) &&
                        close(seen, rgb);
             },
             deadline_ms);
@@ -402,8 +410,7 @@ protected:
 TEST_F(KelvaraWindow, EscapeEndsTheProgram) {
     // With the music on and no track: the demo runs silently.
     start({});
-    std::string w = std::to_string(window);
-    xdotool({"windowfocus", "--sync", w, "key", "Escape"});
+    press("Escape");
     expect_clean_end();
 }
 
@@ -424,24 +431,130 @@ TEST_F(KelvaraWindow, LoadingScreenStaysWithoutADemoScript) {
     write_file(dir.file("data/tex_list"), "data/img/loading.jpg\n");
     ASSERT_TRUE(program.start(kelvara, {"-m"}, dir.path(), program_env(display.name())));
     EXPECT_TRUE(shows(0xFF8000));
-    xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"});
+    press("Escape");
     // The driver ran without drawing, and counted each call as a frame.
     expect_clean_end();
 }
 
-// Every frame file in the directory is a whole 320 x 240 TGA: its size, and
-// the footer at its end.
-testing::AssertionResult whole_frames(const std::string& dir) {
+// The file is a whole 320 x 240 TGA: its size, and the footer at its end.
+testing::AssertionResult whole_frame(const std::string& path) {
     const std::size_t size = 18 + 3 * 320 * 240 + 26;
     const std::string signature("TRUEVISION-XFILE.\0", 18);
+    const std::string bytes = read_file(path);
+    if (bytes.size() != size || bytes.compare(size - 18, 18, signature) != 0) {
+        return testing::AssertionFailure()
+               << path << " is " << bytes.size() << " bytes, not a whole frame of " << size;
+    }
+    return testing::AssertionSuccess();
+}
+
+// Every frame file in the directory is whole.
+testing::AssertionResult whole_frames(const std::string& dir) {
     for (const std::string& name : shots_in(dir)) {
-        const std::string bytes = read_file(dir + "/" + name);
-        if (bytes.size() != size || bytes.compare(size - 18, 18, signature) != 0) {
-            return testing::AssertionFailure()
-                   << name << " is " << bytes.size() << " bytes, not a whole frame of " << size;
+        testing::AssertionResult whole = whole_frame(dir + "/" + name);
+        if (!whole) {
+            return whole;
         }
     }
     return testing::AssertionSuccess();
+}
+
+// Four quarters: red at the top left, green at the top right, blue at the
+// bottom left and yellow at the bottom right.
+Image quarters() {
+    Image img(64, 64, rgb(1, 0, 0));
+    for (int y = 0; y < 64; y++) {
+        for (int x = 0; x < 64; x++) {
+            if (x >= 32 || y >= 32) {
+                img.at(x, y) = x < 32 ? rgb(0, 0, 1) : y < 32 ? rgb(0, 1, 0) : rgb(1, 1, 0);
+            }
+        }
+    }
+    return img;
+}
+
+// The demo's screenshot key ('`') writes what the window shows. It reads the
+// back buffer, which after a swap still holds the frame shown; the script
+// draws the same picture in every frame, the quarters stretched over the
+// window, so the file must match the window pixel for pixel.
+class KelvaraScreenshot : public KelvaraWindow {
+protected:
+    void start_quarters() {
+        fs::create_directory(dir.file("data"));
+        ASSERT_TRUE(write_png(dir.file("data/quarters.png"), quarters(), false));
+        // An opaque fade from white to white over the picture, for ten minutes.
+        start({"-m"}, "0 START_PART pipes\n"
+                      "0 FX fade 0 600s <1,1,1> data/quarters.png\n"
+                      "600s END\n");
+    }
+
+    // Waits until the file is a whole frame, then compares it with the
+    // window's picture at every eighth pixel of every eighth row.
+    testing::AssertionResult shot_shows_the_window(const std::string& name) {
+        const std::string path = dir.file(name);
+        if (!wait_until([&] { return file_exists(path) && whole_frame(path); }, deadline_ms)) {
+            return testing::AssertionFailure() << name << " was not written whole";
+        }
+        int w = 0, h = 0;
+        void* pixels = load_image(path.c_str(), &w, &h);
+        if (!pixels) {
+            return testing::AssertionFailure() << name << " does not load";
+        }
+        testing::AssertionResult result = testing::AssertionSuccess();
+        if (w != 320 || h != 240) {
+            result = testing::AssertionFailure() << name << " is " << w << "x" << h;
+        }
+        const std::uint32_t* p = static_cast<const std::uint32_t*>(pixels);
+        for (int y = 0; result && y < h; y += 8) {
+            for (int x = 0; result && x < w; x += 8) {
+                unsigned long shown = 0;
+                if (!window_pixel(display.name(), window, x, y, &shown)) {
+                    result = testing::AssertionFailure() << "the window cannot be read";
+                } else if ((p[y * w + x] & 0xFFFFFFu) != shown) {
+                    char colours[40];
+                    std::snprintf(colours, sizeof colours, "%06x, the window %06lx",
+                                  p[y * w + x] & 0xFFFFFFu, shown);
+                    result = testing::AssertionFailure()
+                             << name << " at " << x << ", " << y << ": the shot has " << colours;
+                }
+            }
+        }
+        free_image(pixels);
+        return result;
+    }
+};
+
+TEST_F(KelvaraScreenshot, GraveWritesTheWindowsPictureAsTheNextNumberedShot) {
+    start_quarters();
+    // Red at the top left: the picture is up.
+    ASSERT_TRUE(shows(0xFF0000, 40, 30));
+    ASSERT_TRUE(shows(0xFFFF00, 280, 210));
+    press("grave");
+    EXPECT_TRUE(shot_shows_the_window("korvite_shot0000.tga"));
+    press("grave");
+    EXPECT_TRUE(shot_shows_the_window("korvite_shot0001.tga"));
+    EXPECT_EQ(shots_in(dir.path()),
+              (std::vector<std::string>{"korvite_shot0000.tga", "korvite_shot0001.tga"}));
+    press("Escape");
+    expect_clean_end();
+}
+
+// Unlike a frame of a rendered sequence, a screenshot that cannot be written
+// only says so: the demo goes on, and the next press takes the next number.
+TEST_F(KelvaraScreenshot, ShotThatCannotBeWrittenLeavesTheDemoRunning) {
+    start_quarters();
+    ASSERT_TRUE(shows(0xFF0000, 40, 30));
+    fs::create_directory(dir.file("korvite_shot0000.tga"));
+    press("grave");
+    const std::string message =
+        "Image saving error: could not open file korvite_shot0000.tga for writing";
+    ASSERT_TRUE(wait_until([&] { return has_line(program.err(), message); }, deadline_ms))
+        << program.err();
+    ASSERT_TRUE(program.running());
+    press("grave");
+    EXPECT_TRUE(shot_shows_the_window("korvite_shot0001.tga"));
+    press("Escape");
+    expect_clean_end();
 }
 
 // Long enough that only a program that hangs is still running after it.
