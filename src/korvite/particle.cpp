@@ -5,6 +5,7 @@
 #include "common/timer.h"
 #include "korvite/draw.h"
 #include "korvite/geometry.h"
+#include "korvite/point_batch.h"
 #include "korvite/psys_globals.h"
 #include "korvite/render_state.h"
 
@@ -45,9 +46,8 @@ void BillboardParticle::update(const Vector3& force) {
 void BillboardParticle::draw() const {
     const Vector3 p = get_position(time_none);
     if (psys::use_psprites && !psys::volatile_particles) {
-        // One vertex of the batch that the system opened, at its point size.
-        glColor4f(color.r, color.g, color.b, color.a);
-        glVertex3f(p.x, p.y, p.z);
+        // Drawn with the batch that the system opened, at its point size.
+        psys::add_batch_point(p, color);
         return;
     }
     // A negative size comes from an age below 0 (the clock went back); it

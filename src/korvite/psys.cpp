@@ -7,6 +7,7 @@
 #include "gfx/curve.h"
 #include "korvite/draw.h"
 #include "korvite/geometry.h"
+#include "korvite/point_batch.h"
 #include "korvite/psys_file.h"
 #include "korvite/psys_globals.h"
 #include "korvite/render_state.h"
@@ -141,9 +142,9 @@ void ParticleSystem::give_births(long n, const PRS& emitter) {
         if (spare.empty()) {
             p = std::make_unique<BillboardParticle>();
         } else {
+            // Every field it shows is set below or by its first step.
             p = std::move(spare.back());
             spare.pop_back();
-            p->color = Color(1.0f);
         }
 
         global_angle = std::fmod(tb * params.glob_rot, two_pi);
@@ -253,7 +254,7 @@ void ParticleSystem::draw_particles() const {
         const float size = particles.front()->size;
         if (size > 0) {
             glPointSize(size);
-            glBegin(GL_POINTS);
+            psys::begin_point_batch();
             batch = true;
         } else {
             skip = true;
@@ -268,7 +269,7 @@ void ParticleSystem::draw_particles() const {
     if (billboard) {
         if (sprites) {
             if (batch) {
-                glEnd();
+                psys::end_point_batch();
             }
             glPointSize(1);
         }

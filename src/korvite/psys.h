@@ -68,8 +68,9 @@ public:
     // the emitter's position and the time.
     void update(const Vector3& force) override;
     // The particles, oldest first, then the halo, also with no particles.
-    // Leaves lighting on, depth writes on, blending off, unit 0 disabled with
-    // an identity texture matrix, point sprites off and the point size 1.
+    // Leaves lighting and depth writes on and blending off; unit 0 disabled
+    // after a texture or halo, and its texture matrix the identity whenever
+    // it was set; after sprites, point sprites off and the point size 1.
     void draw() const override;
 
     virtual void set_params(const ParticleSysParams& p);
