@@ -9,6 +9,7 @@
 // log files and the particle-system file go to a scratch directory.
 #include "korvite/psys.h"
 
+#include "irrlicht_null.h"
 #include "korvite/gfx_context.h"
 #include "korvite/psys_globals.h"
 #include "korvite/render_state.h"
@@ -16,7 +17,6 @@
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
-#include <irrlicht/irrlicht.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -109,10 +109,7 @@ BENCHMARK(BM_korvite_update)->Unit(benchmark::kMicrosecond);
 
 void BM_irrlicht_draw_all(benchmark::State& state) {
     using namespace irr;
-    SIrrlichtCreationParameters params;
-    params.DriverType = video::EDT_NULL;
-    params.LoggingLevel = ELL_NONE;
-    IrrlichtDevice* device = createDeviceEx(params);
+    IrrlichtDevice* device = create_null_device();
     if (!device) {
         state.SkipWithError("no Irrlicht null device");
         return;
