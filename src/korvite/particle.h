@@ -12,7 +12,9 @@
 
 class Texture;
 
-enum ParticleType {
+// Fixed to int, so that any value a caller passes is one (and is refused at
+// the next birth).
+enum ParticleType : int {
     PTYPE_BILLBOARD = 1
 };
 

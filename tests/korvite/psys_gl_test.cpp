@@ -159,40 +159,43 @@ class StepTest : public PsysTest {
 protected:
     void SetUp() override {
         PsysTest::SetUp();
+        // Made with the context: the constructor reads the capabilities.
+        system = std::make_unique<Probe>();
         ParticleSysParams p = still();
         p.birth_rate = Fuzzy(10, 0);
         p.shoot = FuzzyVec3(Fuzzy(1, 0), Fuzzy(0, 0), Fuzzy(0, 0));
-        ps.set_params(p);
-        at(ps, 1000);
-        at(ps, 1100);
-        ASSERT_EQ(ps.particles.size(), 1u);
+        ps().set_params(p);
+        at(ps(), 1000);
+        at(ps(), 1100);
+        ASSERT_EQ(ps().particles.size(), 1u);
         ASSERT_FLOAT_EQ(x(0), 3);
     }
-    float x(int i) { return ps.particles[i]->get_position(time_none).x; }
+    Probe& ps() { return *system; }
+    float x(int i) { return ps().particles[i]->get_position(time_none).x; }
 
-    Probe ps;
+    std::unique_ptr<Probe> system;
 };
 
 TEST_F(StepTest, UnderHalfAStepNothingHappensAndTheTimeAccumulates) {
-    at(ps, 1110);
-    EXPECT_EQ(ps.particles.size(), 1u);
+    at(ps(), 1110);
+    EXPECT_EQ(ps().particles.size(), 1u);
     EXPECT_FLOAT_EQ(x(0), 3);
-    EXPECT_FLOAT_EQ(ps.last_update, 1.1f);
+    EXPECT_FLOAT_EQ(ps().last_update, 1.1f);
     // The next update covers the whole 0.1 s since 1.1 s.
-    at(ps, 1200);
-    ASSERT_EQ(ps.particles.size(), 2u);
+    at(ps(), 1200);
+    ASSERT_EQ(ps().particles.size(), 2u);
     EXPECT_FLOAT_EQ(x(0), 6);
     EXPECT_FLOAT_EQ(x(1), 3);
 }
 
 TEST_F(StepTest, ClockSetBackGivesNoBirthsAndNoSteps) {
-    at(ps, 500);
-    ASSERT_EQ(ps.particles.size(), 1u);
+    at(ps(), 500);
+    ASSERT_EQ(ps().particles.size(), 1u);
     EXPECT_FLOAT_EQ(x(0), 3);
-    EXPECT_FLOAT_EQ(ps.last_update, 0.5f);
+    EXPECT_FLOAT_EQ(ps().last_update, 0.5f);
     // From the new time on it runs again; the particle born "later" lives on.
-    at(ps, 600);
-    ASSERT_EQ(ps.particles.size(), 2u);
+    at(ps(), 600);
+    ASSERT_EQ(ps().particles.size(), 2u);
     EXPECT_FLOAT_EQ(x(0), 6);
 }
 
