@@ -28,9 +28,10 @@ const float step_seconds = 1.0f / 30.0f;
 // The largest keyed time; time_none would select the static transform.
 const double last_key_time = 4294967294.0;
 
-// The clock in milliseconds, truncated.
+// The clock in milliseconds, truncated; near the end of the 32-bit clock the
+// float product can pass the largest time.
 std::uint32_t clock_msec(float t) {
-    const double ms = std::trunc(static_cast<double>(t) * 1000.0);
+    const double ms = std::trunc(t * 1000.0f);
     return static_cast<std::uint32_t>(ms < last_key_time ? ms : last_key_time);
 }
 
@@ -82,7 +83,8 @@ void ParticleSystem::update(const Vector3&) {
         e = 0;
     }
     if (std::fabs(e) > max_births_per_update) {
-        if (!births_limited) {
+        // The first update counts from time -1 s and makes nothing.
+        if (!births_limited && last_update >= 0) {
             warning("particle system: %g births in one update, limited to %g", e,
                     max_births_per_update);
             births_limited = true;

@@ -426,6 +426,16 @@ TEST_F(PsysTest, BirthsAreLimited) {
     p.birth_rate = Fuzzy(1e30f, 0);
     ps.set_params(p);
     CaptureStderr();
+    // A busy system's first update counts from -1 s, but makes nothing: no
+    // limit is reached there.
+    Probe busy;
+    ParticleSysParams b = still();
+    b.birth_rate = Fuzzy(6000, 0);
+    busy.set_params(b);
+    at(busy, 5000);
+    at(busy, 5100);
+    EXPECT_EQ(busy.particles.size(), 600u);
+
     at(ps, 1000);
     at(ps, 1100);
     EXPECT_EQ(ps.particles.size(), 10000u);
