@@ -9,8 +9,8 @@
 // log files and the particle-system file go to a scratch directory.
 #include "korvite/psys.h"
 
+#include "gl_bench_context.h"
 #include "irrlicht_null.h"
-#include "korvite/gfx_context.h"
 #include "korvite/psys_globals.h"
 #include "korvite/render_state.h"
 #include "korvite/texture.h"
@@ -20,8 +20,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,15 +154,8 @@ BENCHMARK(BM_irrlicht_draw_all)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvite_particles_XXXXXX").string();
-    const char* dir = mkdtemp(pattern.data());
-    std::error_code ec;
-    if (dir) {
-        std::filesystem::current_path(dir, ec);
-    }
-    if (!dir || ec || !create_graphics_context(256, 256, false)) {
-        std::fprintf(stderr, "particles_bench: no graphics context (is there a display?)\n");
+    GLBenchContext context("particles_bench", 256, 256);
+    if (!context.open) {
         return 1;
     }
     // The peer's camera: 100 units in front of the origin, looking at it.
@@ -174,8 +165,5 @@ int main(int argc, char** argv) {
     set_matrix(XFORM_PROJECTION, create_projection_matrix(quarter_pi, 1, 1, 1000));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    destroy_graphics_context();
-    std::filesystem::current_path("/", ec);
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }
