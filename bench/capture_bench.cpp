@@ -4,7 +4,7 @@
 // around it). Needs a display (under Xvfb: with_display); the files and the
 // context's logs go to a scratch directory. On a shared machine compare runs
 // with --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true.
-#include "gl_bench_context.h"
+#include "bench_context.h"
 #include "korvite/image.h"
 #include "korvite/screen_capture.h"
 
@@ -109,8 +109,8 @@ std::string read_all(const char* path) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    GLBenchContext context("capture_bench", width, height);
-    if (!context.open) {
+    BenchContext context("capture_bench", width, height);
+    if (!context.is_open()) {
         return 1;
     }
     draw_frame();

@@ -5,7 +5,7 @@
 // context's log files go to a scratch directory.
 #include "korvite/draw.h"
 
-#include "gl_bench_context.h"
+#include "bench_context.h"
 #include "grid.h"
 #include "korvite/glext.h"
 #include "korvite/render_state.h"
@@ -190,8 +190,8 @@ BENCHMARK(BM_bare_immediate_quads)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    GLBenchContext context("draw_bench", 256, 256);
-    if (!context.open) {
+    BenchContext context("draw_bench", 256, 256);
+    if (!context.is_open()) {
         return 1;
     }
     set_lighting(false);

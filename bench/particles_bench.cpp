@@ -9,10 +9,10 @@
 // log files and the particle-system file go to a scratch directory.
 #include "korvite/psys.h"
 
-#include "gl_bench_context.h"
+#include "bench_context.h"
 #include "irrlicht_null.h"
+#include "korvite/camera.h"
 #include "korvite/psys_globals.h"
-#include "korvite/render_state.h"
 #include "korvite/texture.h"
 
 #include <GL/gl.h>
@@ -154,15 +154,14 @@ BENCHMARK(BM_irrlicht_draw_all)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    GLBenchContext context("particles_bench", 256, 256);
-    if (!context.open) {
+    BenchContext context("particles_bench", 256, 256);
+    if (!context.is_open()) {
         return 1;
     }
     // The peer's camera: 100 units in front of the origin, looking at it.
-    Matrix4x4 view;
-    view.set_translation(Vector3(0, 0, 100));
-    set_matrix(XFORM_VIEW, view);
-    set_matrix(XFORM_PROJECTION, create_projection_matrix(quarter_pi, 1, 1, 1000));
+    TargetCamera camera(Vector3(0, 0, -100), Vector3(0, 0, 0));
+    camera.set_aspect(1);
+    camera.activate(0);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
         stereo,
         encode_tones({{22050, 1, 3000}, {44100, 2, 3000}}),
         encode_tones({{44100, 2, 3000}, {44100, 3, 3000}}),
+        encode_tones({{22050, 1, 2045}, {48000, 6, 3000}, {22050, 1, 2000}}),
         encode_tone_with_holes({22050, 1, 6000}, 2, 40),
         stereo.substr(0, stereo.size() * 3 / 4),
     };

@@ -14,6 +14,7 @@
 #include "korvite/gfx_context.h"
 #include "korvite/image_ops.h"
 #include "korvite/texman.h"
+#include "parts/distort.h"
 #include "window/quil_events.h"
 
 #include <SDL.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 CommandLine command_line;
@@ -77,7 +79,9 @@ bool read_texture_names(std::FILE* list, const std::function<bool(const char* na
 
 bool load_texture_list(const char* path) {
     std::unique_ptr<std::FILE, FileCloser> list(std::fopen(path, "r"));
-    if (!list) {
+    // A directory opens for reading but holds no names: it is no list.
+    struct stat st;
+    if (!list || (fstat(fileno(list.get()), &st) == 0 && S_ISDIR(st.st_mode))) {
         error("couldn't find texture list, run this only from its directory");
         return false;
     }
@@ -89,6 +93,8 @@ bool load_texture_list(const char* path) {
         }
         // The image was loaded only as a check.
         release_loaded(tex, name);
+        // A long list must not hold up a termination signal.
+        handle_pending_signal();
         return true;
     });
 }
@@ -101,6 +107,9 @@ bool init() {
     if (!create_graphics_context(*gip)) {
         return false;
     }
+    // From here on SIGINT and SIGTERM are only recorded: each step of the
+    // start-up that may take long is followed by a safe point.
+    handle_pending_signal();
     if (gip->fullscreen) {
         SDL_ShowCursor(0);
     }
@@ -115,10 +124,13 @@ bool init() {
 
     dsys::init();
     draw_loading_screen();
+    handle_pending_signal();
     if (!load_texture_list(texture_list_name)) {
         return false;
     }
 
+    // Each part builds everything it draws here; nothing is loaded later.
+    parts.push_back(new DistFx());
     for (dsys::Part* part : parts) {
         dsys::add_part(part);
     }
@@ -147,11 +159,19 @@ void update_gfx() {
             std::exit(0);
         }
     }
-    if (dsys::update_graphics() == -1) {
+    int frame = dsys::update_graphics();
+    if (frame == -1) {
         std::exit(0);
+    }
+    if (frame == -2) {
+        // A rendered frame could not be written: the sequence is incomplete.
+        std::exit(1);
     }
     avg_frame_time += timer_getmsec(&timer) - t0;
     frame_count++;
+    // The frame is complete (and in sequence mode written): a termination
+    // signal can end the program now.
+    handle_pending_signal();
 }
 
 void clean_up() {

@@ -17,7 +17,9 @@ extern CommandLine command_line;
 // of clean_up on, a failure also runs clean_up when the program exits.
 bool init();
 // One frame: the music check, the demo system's frame and the statistics.
-// Ends the program (status 0) when the music or the demo has ended.
+// Ends the program with status 0 when the music or the demo has ended, with
+// status 1 when a rendered frame could not be written, and with -1 when a
+// termination signal arrived.
 void update_gfx();
 // The exit handler: music, cursor, parts, graphics context, statistics.
 void clean_up();

@@ -227,7 +227,13 @@ int update_graphics() {
     running.traverse(update_node);
     apply_image_fx(t);
     if (seq_render) {
-        screen_capture(nullptr, IMG_FMT_TGA);
+        // A sequence with a frame missing is no rendering of the demo: the
+        // first frame that cannot be written ends it (the writer has said why
+        // and left no part of the file).
+        if (!screen_capture(nullptr, IMG_FMT_TGA)) {
+            end_demo();
+            return -2;
+        }
         seq_time += seq_dt;
     }
     flip();

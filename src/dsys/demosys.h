@@ -62,7 +62,8 @@ bool render_demo(int fps, const char* path);
 void end_demo();
 
 // One frame: 1 when the demo is not running (nothing done), -1 when it ended
-// in this frame, 0 after a drawn frame.
+// in this frame, 0 after a drawn frame. In sequence mode, -2 when the frame
+// could not be written to its file: the demo has ended then, unpresented.
 int update_graphics();
 
 } // namespace dsys

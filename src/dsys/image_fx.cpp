@@ -180,6 +180,9 @@ void FxFade::apply(std::uint32_t demo_time) {
     set_alpha_blending(true);
     set_blend_func(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA);
     set_lighting(false);
+    // Every fade quad lies at the same depth: with the depth test on, a later
+    // fade in the same frame would be hidden under an earlier one.
+    set_zbuffering(false);
 
     // The colour operations clamp every step, the difference too; alpha is
     // interpolated as it is.
@@ -187,6 +190,7 @@ void FxFade::apply(std::uint32_t demo_time) {
     c.a = color0.a + (color1.a - color0.a) * s;
     draw_scr_quad(Vector2(0, 0), Vector2(1, 1), c, true);
 
+    set_zbuffering(true);
     set_lighting(true);
     set_alpha_blending(false);
     if (tex0) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 const char* const cmd_symb[CMD_COUNT + 1] = {
     "START_PART", "END_PART", "RENAME_PART", "SET_RTARGET", "SET_CLEAR", "END", "FX", nullptr,
@@ -121,6 +122,13 @@ DemoScript* open_script(const char* path) {
         return nullptr;
     }
     std::FILE* fp = std::fopen(path, "r");
+    // A directory opens for reading but holds no lines: it is no script.
+    struct stat st;
+    if (fp && fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(fp);
+        fp = nullptr;
+        errno = EISDIR;
+    }
     if (!fp) {
         error("couldn't open demo script %s: %s", path, std::strerror(errno));
         return nullptr;

@@ -40,7 +40,8 @@ struct ScriptCommand {
     int argc;
 };
 
-// Opens the file for reading; null (logged) when it cannot be opened.
+// Opens the file for reading; null (logged) when it cannot be opened or is a
+// directory.
 DemoScript* open_script(const char* path);
 // Closes the file and releases the reader; null is ignored.
 void close_script(DemoScript* ds);

@@ -9,7 +9,6 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +16,12 @@ namespace {
 
 constexpr int held_max = 4096; // also the most bytes asked of one decoder read
 constexpr Uint16 device_samples = 2048;
+// The rates a device plays. Outside them SDL would wait for buffers of hours
+// (1 Hz) or of no time at all, so such a stream is refused as a device that
+// cannot be opened.
+constexpr long min_stream_rate = 8000;
+constexpr long max_stream_rate = 192000;
+constexpr int bytes_per_sample = 2;
 
 const char* const audio_errors[] = {
     "playing audio",
@@ -45,8 +50,7 @@ int audio_open() {
     if (!vi) {
         return SDLVF_ERR_INFO;
     }
-    // A stream may claim a rate that SDL's int cannot hold.
-    if (vi->rate > INT_MAX) {
+    if (vi->rate < min_stream_rate || vi->rate > max_stream_rate) {
         return SDLVF_ERR_DEVICE;
     }
     SDL_AudioSpec desired;
@@ -63,6 +67,12 @@ int audio_open() {
     }
     SDL_PauseAudio(0);
     return SDLVF_PLAYING;
+}
+
+// Bytes of one frame (a sample of every channel) of the link being decoded.
+int next_frame_bytes() {
+    vorbis_info* vi = ov_info(&audio_vf, -1);
+    return vi ? vi->channels * bytes_per_sample : 0;
 }
 
 // The callback has returned for good once this is done.
@@ -120,7 +130,16 @@ void audio_callback(void* /*userdata*/, unsigned char* stream, int len) {
     while (filled < len) {
         const int last = curr;
         char* out = reinterpret_cast<char*>(stream) + filled;
-        const long got = ov_read(&audio_vf, out, std::min(len - filled, held_max), 0, 2, 1, &curr);
+        const int want = std::min(len - filled, held_max);
+        const long got = ov_read(&audio_vf, out, want, 0, bytes_per_sample, 1, &curr);
+        if (got == OV_EINVAL && filled > 0 && want < next_frame_bytes()) {
+            // The next link has more channels and the rest of this buffer
+            // holds less than one of its frames; libvorbisfile still reports
+            // the old link. The rest plays as silence and the next buffer
+            // starts with the new link.
+            std::memset(out, 0, want);
+            return;
+        }
         if (got < 0) {
             // A hole or bad data; a stream that yields nothing else ends here.
             if (++errors >= sdlvf_max_decode_errors) {

@@ -1,5 +1,6 @@
 // Curve files: a line-oriented reader with the format's strict point-line
-// rule, and a writer that replaces the target only after a complete write.
+// rule, and a writer that replaces the target only after a complete write
+// where it can, and otherwise rewrites it with every write checked.
 // Numbers are read and written in the C locale whatever the process locale.
 #include "gfx/curve_file.h"
 
@@ -136,13 +137,16 @@ bool write_curve(std::FILE* fp, const char* kind, const Curve* curve) {
     return std::fflush(fp) == 0 && !std::ferror(fp);
 }
 
-// Where a save goes. A regular file (or a new one) is replaced through a
-// temporary file beside it; a symbolic link is followed, so the link stays
-// and the file it names is replaced. Anything else (a device, a pipe) is
-// written in place.
+// Where a save goes. A regular file with one name (or a new file) is
+// replaced through a temporary file beside it; a symbolic link is followed,
+// so the link stays and the file it names is replaced. A file with more
+// names is rewritten in place, so that they all keep naming it, and so is
+// anything that is no regular file (a device, a pipe).
 struct SaveTarget {
     std::string path;
+    bool exists = false;
     bool in_place = false;
+    bool regular = true;
     mode_t mode = 0;
 };
 
@@ -174,7 +178,9 @@ SaveTarget save_target(const char* path) {
     target.path = resolve_links(path);
     struct stat st;
     if (stat(target.path.c_str(), &st) == 0) {
-        target.in_place = !S_ISREG(st.st_mode);
+        target.exists = true;
+        target.regular = S_ISREG(st.st_mode);
+        target.in_place = !target.regular || st.st_nlink > 1;
         target.mode = st.st_mode & 07777;
     } else {
         // A new file gets the permissions fopen would have given it.
@@ -203,6 +209,20 @@ File open_temporary(const SaveTarget& target, std::string* temp_path) {
     return File(fp);
 }
 
+// The target itself, opened for writing without truncating it yet: a save
+// refused for the curve's kind must not cut the file short first.
+File open_in_place(const SaveTarget& target) {
+    int fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* fp = fdopen(fd, "w");
+    if (!fp) {
+        close(fd);
+    }
+    return File(fp);
+}
+
 } // namespace
 
 void curve_message_to_log(const char* text) {
@@ -219,8 +239,23 @@ void set_curve_message_sink(CurveMessageSink sink) {
 
 bool save_curve(char const* path, Curve const* curve) {
     SaveTarget target = save_target(path);
+    // Renaming over a file needs only the directory's permission: a file that
+    // the user may not write is refused, not replaced behind its back.
+    if (target.exists && faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        report("failed to save the curve %s", curve->get_name());
+        return false;
+    }
     std::string temp_path;
-    File file = target.in_place ? File(std::fopen(path, "we")) : open_temporary(target, &temp_path);
+    File file;
+    if (!target.in_place) {
+        file = open_temporary(target, &temp_path);
+        // No temporary file beside it (a directory the user cannot write
+        // to): the file itself is rewritten.
+        target.in_place = !file;
+    }
+    if (target.in_place) {
+        file = open_in_place(target);
+    }
     if (!file) {
         report("failed to save the curve %s", curve->get_name());
         return false;
@@ -230,14 +265,20 @@ bool save_curve(char const* path, Curve const* curve) {
     if (!kind) {
         report("unknown spline type, save failed %s", curve->get_name());
         file.reset();
-        if (!target.in_place) {
+        if (!temp_path.empty()) {
             unlink(temp_path.c_str());
+        }
+        if (target.regular) {
             unlink(path);
         }
         return false;
     }
 
-    bool written = write_curve(file.get(), kind, curve);
+    bool written = true;
+    if (target.in_place && target.regular) {
+        written = ftruncate(fileno(file.get()), 0) == 0;
+    }
+    written = written && write_curve(file.get(), kind, curve);
     if (written && !target.in_place) {
         // On disk before it replaces the old file.
         written = fsync(fileno(file.get())) == 0;

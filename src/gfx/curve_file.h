@@ -18,7 +18,10 @@ void set_curve_message_sink(CurveMessageSink sink);
 
 // Writes a B-spline, Catmull-Rom or Bezier curve. The file is written beside
 // the target under a temporary name and renamed over it only when every
-// write succeeded, so a failed save leaves an existing file as it was.
+// write succeeded, so a failed save leaves an existing file as it was. An
+// existing file that the user may not write is refused and left as it is. A
+// file with more than one name, or one beside which no temporary file can be
+// made, is rewritten in place with every write checked; so is a device.
 bool save_curve(char const* path, Curve const* curve);
 
 // A new BSplineCurve or CatmullRomSplineCurve with the stored name and points,

@@ -1,5 +1,5 @@
 // Bringing the engine's graphics up and down: the live request, the start of
-// OpenGL on top of the toolkit's video mode, and the signal handler.
+// OpenGL on top of the toolkit's video mode, and the signal handlers.
 #include "korvite/gfx_context.h"
 
 #include "common/log.h"
@@ -32,12 +32,21 @@ const char* const gl_error_text[] = {
     "GL_STACK_UNDERFLOW", "GL_OUT_OF_MEMORY", "GL_NO_ERROR",          "[INVALID ERROR NUMBER]",
 };
 
-// Set by the first entry of the signal handler; a signal that arrives while
-// it is set (a fault during the tear-down or the exit handlers, or a second
-// signal) ends the process at once instead of running it all again.
-std::atomic_flag in_signal_handler = ATOMIC_FLAG_INIT;
+// Seconds that the tear-down after a fault may take before the process ends
+// at once: the fault may have struck with a lock held that the tear-down
+// needs.
+constexpr unsigned int fault_shutdown_seconds = 5;
 
-// The report of a signal may interrupt any code, the logger's included, so
+// The termination request (SIGINT or SIGTERM) that the next safe point acts
+// on; 0 while there is none.
+volatile std::sig_atomic_t pending_signal = 0;
+
+// Set once the program has begun to end on a signal; a fault that arrives
+// after that (during the tear-down or the exit handlers, or in another
+// thread) ends the process at once instead of running it all again.
+std::atomic_flag ending_on_signal = ATOMIC_FLAG_INIT;
+
+// The report of a fault may interrupt any code, the logger's included, so
 // it formats with these helpers and writes with write(2), both safe there.
 std::size_t append(char* buf, std::size_t len, std::size_t cap, const char* s) {
     while (*s && len + 1 < cap) {
@@ -93,8 +102,23 @@ void report_signal(int sig) {
     }
 }
 
-void signal_handler(int sig) {
-    if (in_signal_handler.test_and_set()) {
+// SIGINT and SIGTERM: the interrupted code may hold any lock (Xlib's while it
+// waits for the X server, the allocator's), so nothing is torn down here.
+void termination_handler(int sig) {
+    pending_signal = sig;
+}
+
+void watchdog_handler(int) {
+    const char text[] = "E: shutting down after a fault took too long, exiting at once\n";
+    write_all(STDERR_FILENO, text, sizeof text - 1);
+    _exit(255);
+}
+
+// SIGSEGV, SIGILL and SIGFPE: the interrupted code cannot go on, so the
+// tear-down runs here, under a watchdog in case it waits for a lock that
+// the interrupted code holds.
+void fault_handler(int sig) {
+    if (ending_on_signal.test_and_set()) {
         char line[96];
         std::size_t len = append(line, 0, sizeof line, "E: caught signal ");
         len = append_int(line, len, sizeof line, sig);
@@ -103,9 +127,11 @@ void signal_handler(int sig) {
         _exit(255);
     }
     report_signal(sig);
-    // The tear-down restores the desktop's video mode and exit runs the
-    // program's exit handlers; neither is async-signal-safe, which is why a
-    // fault inside them ends the process through the guard above.
+    struct sigaction sa = {};
+    sa.sa_handler = watchdog_handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGALRM, &sa, nullptr);
+    alarm(fault_shutdown_seconds);
     destroy_graphics_context();
     exit(-1);
 }
@@ -139,17 +165,28 @@ bool start_gl() {
     return true;
 }
 
-// SIGSEGV, SIGILL, SIGTERM, SIGFPE and SIGINT, in this order.
+// SIGSEGV, SIGILL, SIGTERM, SIGFPE and SIGINT, in this order. SIGXFSZ is
+// ignored, so that a write past the file-size limit fails and is reported
+// instead of killing the program with a partial file.
 void install_signal_handlers() {
-    struct sigaction sa = {};
-    sa.sa_handler = signal_handler;
-    sigemptyset(&sa.sa_mask);
+    struct sigaction fault = {};
+    fault.sa_handler = fault_handler;
+    sigemptyset(&fault.sa_mask);
     // Not deferred, so that a fault inside the handler reaches its guard
     // instead of being held blocked (which would kill the process outright).
-    sa.sa_flags = SA_NODEFER;
+    fault.sa_flags = SA_NODEFER;
+    struct sigaction termination = {};
+    termination.sa_handler = termination_handler;
+    sigemptyset(&termination.sa_mask);
+    termination.sa_flags = SA_RESTART;
     for (int sig : {SIGSEGV, SIGILL, SIGTERM, SIGFPE, SIGINT}) {
-        sigaction(sig, &sa, nullptr);
+        bool is_termination = sig == SIGTERM || sig == SIGINT;
+        sigaction(sig, is_termination ? &termination : &fault, nullptr);
     }
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 } // namespace
@@ -207,4 +244,15 @@ const char* get_glerror_string(unsigned int code) {
         return gl_error_text[code - 0x500];
     }
     return gl_error_text[7];
+}
+
+void handle_pending_signal() {
+    const int sig = pending_signal;
+    // A fault handler in another thread may already be ending the program.
+    if (!sig || ending_on_signal.test_and_set()) {
+        return;
+    }
+    error("It seems this is the end... caught signal %d, exiting...\n", sig);
+    destroy_graphics_context();
+    exit(-1);
 }

@@ -21,6 +21,13 @@ void destroy_graphics_context();
 // The live copy of the request, as context creation adjusted it.
 GraphicsInitParameters* get_graphics_init_parameters();
 
+// A safe point: when SIGINT or SIGTERM arrived since the context was created,
+// reports it, tears the context down and exits with status -1 (the program's
+// exit handlers then run); otherwise returns at once. The handlers of those
+// two signals only record them, so the event loop, each frame and each step
+// of a long start-up call this.
+void handle_pending_signal();
+
 // The name of an OpenGL error code; "[INVALID ERROR NUMBER]" for unknown codes.
 const char* get_glerror_string(unsigned int code);
 

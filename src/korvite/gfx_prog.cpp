@@ -12,16 +12,20 @@
 namespace {
 
 // Binds the program, hands a found uniform location to set, and unbinds, so
-// that no program is bound afterwards whatever was bound before.
+// that no program is bound afterwards whatever was bound before. A program
+// that is not linked has no uniforms and OpenGL refuses to bind it (a GL
+// error): it is only unbound.
 template <typename Setter>
-void set_uniform(unsigned int prog, const char* name, Setter set) {
-    if (!prog || !name) {
+void set_uniform(const GfxProg& p, const char* name, Setter set) {
+    if (!p.prog || !name) {
         return;
     }
-    glext::glUseProgramObject(prog);
-    const GLint loc = glext::glGetUniformLocation(prog, name);
-    if (loc != -1) {
-        set(loc);
+    if (p.linked) {
+        glext::glUseProgramObject(p.prog);
+        const GLint loc = glext::glGetUniformLocation(p.prog, name);
+        if (loc != -1) {
+            set(loc);
+        }
     }
     glext::glUseProgramObject(0);
 }
@@ -88,21 +92,21 @@ bool GfxProg::link() {
 }
 
 void GfxProg::set_parameter(const char* name, float val) {
-    set_uniform(prog, name, [&](GLint loc) { glext::glUniform1f(loc, val); });
+    set_uniform(*this, name, [&](GLint loc) { glext::glUniform1f(loc, val); });
 }
 
 void GfxProg::set_parameter(const char* name, const Vector3& val) {
-    set_uniform(prog, name, [&](GLint loc) { glext::glUniform3f(loc, val.x, val.y, val.z); });
+    set_uniform(*this, name, [&](GLint loc) { glext::glUniform3f(loc, val.x, val.y, val.z); });
 }
 
 void GfxProg::set_parameter(const char* name, const Vector4& val) {
-    set_uniform(prog, name,
+    set_uniform(*this, name,
                 [&](GLint loc) { glext::glUniform4f(loc, val.x, val.y, val.z, val.w); });
 }
 
 void GfxProg::set_parameter(const char* name, const Matrix4x4& val) {
     // Row-major floats with transpose set: the shader sees the same matrix.
-    set_uniform(prog, name,
+    set_uniform(*this, name,
                 [&](GLint loc) { glext::glUniformMatrix4fv(loc, 1, GL_TRUE, &val.m[0][0]); });
 }
 

@@ -9,8 +9,11 @@
 #include "korvite/image_png.h"
 #include "korvite/image_tga.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,12 +60,23 @@ int save_image(const char* path, void* pixels, int width, int height, int format
         return -1;
     }
     switch (format) {
-    case IMG_FMT_TGA:
+    case IMG_FMT_TGA: {
+        // Only a file of our own making is removed again, not a device.
+        struct stat st;
+        const bool regular = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
         if (save_tga(fp, pixels, width, height) == -1) {
-            std::fprintf(stderr, "Image saving error: could not write file %s\n", path);
+            // A full disk or the file-size limit: no part of the picture is
+            // left to pass for a whole one.
+            const int reason = errno;
+            if (regular) {
+                std::remove(path);
+            }
+            std::fprintf(stderr, "Image saving error: could not write file %s: %s\n", path,
+                         std::strerror(reason));
             return -1;
         }
         return 0;
+    }
     case IMG_FMT_PNG:
         save_png(fp, pixels, width, height);
         break;

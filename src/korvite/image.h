@@ -31,7 +31,8 @@ void* load_image(const char* path, int* width, int* height);
 void free_image(void* pixels);
 
 // Writes width x height 0xAARRGGBB words as an image file of the format. -1
-// when the file cannot be created or written; a format that cannot be written
+// when the file cannot be created or written (a file that could not be
+// written whole is removed again); a format that cannot be written
 // leaves an empty file and a message on standard error and still gives 0.
 int save_image(const char* path, void* pixels, int width, int height, int format);
 

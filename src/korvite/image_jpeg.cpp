@@ -4,6 +4,7 @@
 // here instead of ending the program.
 #include "korvite/image_jpeg.h"
 
+#include "common/log.h"
 #include "korvite/image.h"
 
 #include <csetjmp>
@@ -24,6 +25,9 @@ constexpr std::size_t jpeg_signature_size = 10;
 constexpr unsigned char jfif_start[] = {0xFF, 0xD8, 0xFF, 0xE0};
 // Scanlines handed to libjpeg per call; it fills as many as its row group has.
 constexpr JDIMENSION rows_per_read = 16;
+// A progressive file needs about ten scans; every scan, even an empty one,
+// costs a pass over the whole picture, so a file of thousands is refused.
+constexpr int max_scans = 1000;
 
 struct JpegError {
     jpeg_error_mgr mgr; // first, so that libjpeg's pointer to it is one to this
@@ -35,12 +39,23 @@ void error_exit(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
+// Called by libjpeg before each piece of input it takes in, so also at the
+// start of every scan.
+void limit_scans(j_common_ptr cinfo) {
+    const int scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+    if (scan > max_scans) {
+        error("Image loading error: a JPEG file of more than %d scans is not supported", max_scans);
+        std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+    }
+}
+
 // The decoder's state lives in the caller's frame, so that it is still known
 // after error_exit has jumped back into decode().
 struct JpegDecode {
     FILE* fp;
     jpeg_decompress_struct cinfo;
     JpegError err;
+    jpeg_progress_mgr progress;
     std::uint32_t* pixels;
 };
 
@@ -53,6 +68,8 @@ bool decode(JpegDecode* d) {
         return false;
     }
     jpeg_create_decompress(cinfo);
+    d->progress.progress_monitor = limit_scans;
+    cinfo->progress = &d->progress;
     jpeg_stdio_src(cinfo, d->fp);
     jpeg_read_header(cinfo, TRUE);
     if (!image_size_ok(cinfo->image_width, cinfo->image_height)) {

@@ -4,9 +4,11 @@
 // little-endian and go through the byte-order helpers.
 #include "korvite/image_tga.h"
 
+#include "common/log.h"
 #include "korvite/byte_order.h"
 #include "korvite/image.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -50,13 +52,43 @@ TgaHeader read_header(FILE* fp) {
     return h;
 }
 
-// Skips the image ID and a colour map of type 1.
-bool skip_to_pixels(FILE* fp, const TgaHeader& h) {
+constexpr long header_size = 18;
+constexpr long footer_size = 26;
+
+// Bytes of the image ID and of a colour map of type 1.
+long bytes_before_pixels(const TgaHeader& h) {
     long skip = h.id_length;
     if (h.color_map_type == 1) {
         skip += static_cast<long>(h.color_map_length) * h.color_map_entry_bits / 8;
     }
-    return std::fseek(fp, skip, SEEK_CUR) == 0;
+    return skip;
+}
+
+// Only a crafted file has its footer without all of its pixels (a file cut
+// short loses the footer first), so one shorter than its header, colour map,
+// pixels and footer take is refused before anything is allocated for it.
+bool file_holds_picture(FILE* fp, const TgaHeader& h, bool alpha) {
+    const long pos = std::ftell(fp);
+    if (pos < 0 || std::fseek(fp, 0, SEEK_END) != 0) {
+        return false;
+    }
+    const long length = std::ftell(fp);
+    if (length < 0 || std::fseek(fp, pos, SEEK_SET) != 0) {
+        return false;
+    }
+    const unsigned long long before = header_size + bytes_before_pixels(h);
+    if (before + footer_size > static_cast<unsigned long long>(length)) {
+        error("Image loading error: the TGA file ends inside its image ID or colour map");
+        return false;
+    }
+    const unsigned long long pixel_bytes =
+        static_cast<unsigned long long>(h.width) * h.height * (alpha ? 4 : 3);
+    if (before + pixel_bytes + footer_size > static_cast<unsigned long long>(length)) {
+        error("Image loading error: a TGA file of %ld bytes is too short for its %ux%u picture",
+              length, h.width, h.height);
+        return false;
+    }
+    return true;
 }
 
 void expand_bgr(const unsigned char* bgr, std::uint32_t* dst, std::size_t count) {
@@ -134,14 +166,14 @@ void* load_tga(FILE* fp, int* width, int* height) {
         std::fputs("only true color tga images supported\n", stderr);
         return nullptr;
     }
-    if (!skip_to_pixels(fp, h) || !image_size_ok(h.width, h.height)) {
+    const bool alpha = (h.descriptor & descriptor_alpha_bits) != 0;
+    if (!image_size_ok(h.width, h.height) || !file_holds_picture(fp, h, alpha) ||
+        std::fseek(fp, bytes_before_pixels(h), SEEK_CUR) != 0) {
         std::fclose(fp);
         return nullptr;
     }
 
-    const bool alpha = (h.descriptor & descriptor_alpha_bits) != 0;
-    // Zeroed, as the pixels a short file does not hold stay; a large block
-    // comes zeroed from the system without being written.
+    // Zeroed, so that pixels lost to a read error stay defined.
     auto* pixels = static_cast<std::uint32_t*>(std::calloc(std::size_t(h.width) * h.height, 4));
     auto* bgr_row = alpha ? nullptr : static_cast<unsigned char*>(std::malloc(h.width * 3));
     if (!pixels || (!alpha && !bgr_row)) {
@@ -161,6 +193,7 @@ void* load_tga(FILE* fp, int* width, int* height) {
 int save_tga(FILE* fp, void* pixels, int width, int height) {
     if (width < 0 || height < 0 || width > 0xFFFF || height > 0xFFFF) {
         std::fclose(fp);
+        errno = EINVAL; // the header's 16-bit fields cannot hold the size
         return -1;
     }
     const unsigned int flags = get_image_save_flags();

@@ -25,6 +25,20 @@ bool TriMesh::set_data(const Vertex* vertices, unsigned long vcount, const Trian
               max_mesh_vertices);
         return false;
     }
+    // The triangles that the mesh will hold must name only vertices it holds:
+    // the edges, the normals and the draw calls index the vertices with them.
+    const unsigned long new_vcount = vertices ? vcount : varray.get_count();
+    const Triangle* check = triangles ? triangles : tarray.get_data();
+    const unsigned long check_count = triangles ? tcount : tarray.get_count();
+    for (unsigned long t = 0; t < check_count; ++t) {
+        for (std::uint16_t index : check[t].vertices) {
+            if (index >= new_vcount) {
+                error("TriMesh: triangle %lu names vertex %u of %lu, the mesh is left as it was", t,
+                      static_cast<unsigned int>(index), new_vcount);
+                return false;
+            }
+        }
+    }
     stats_valid = false;
     if (vertices) {
         varray.set_data(vertices, vcount);

@@ -30,7 +30,8 @@ public:
             unsigned long tcount);
 
     // Null vertices keep the vertices, null triangles the triangles; every
-    // cache is dropped. More than max_mesh_vertices vertices are refused
+    // cache is dropped. More than max_mesh_vertices vertices, or triangles
+    // (new or kept) with an index not below the new vertex count, are refused
     // (logged, false) and the mesh is left as it was.
     bool set_data(const Vertex* vertices, unsigned long vcount, const Triangle* triangles,
                   unsigned long tcount);

@@ -23,6 +23,23 @@ int screenx, screeny;
 namespace {
 
 const int button_count = sizeof button_state / sizeof button_state[0];
+// How long the wait for an event sleeps between looks at the queue.
+const Uint32 event_poll_ms = 10;
+
+// The next event, waited for as SDL_WaitEvent waits (pump, look, sleep), but
+// with a look for a termination signal between the polls: SDL_WaitEvent
+// sleeps through signals. False when the queue cannot be read.
+bool wait_event(SDL_Event* event) {
+    for (;;) {
+        SDL_PumpEvents();
+        int n = SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_ALLEVENTS);
+        if (n != 0) {
+            return n > 0;
+        }
+        handle_pending_signal();
+        SDL_Delay(event_poll_ms);
+    }
+}
 
 } // namespace
 
@@ -122,9 +139,10 @@ void dispatch(const SDL_Event& event) {
 }
 
 bool loop_pass() {
+    handle_pending_signal();
     SDL_Event event;
     if (idle_handlers.empty()) {
-        if (!SDL_WaitEvent(&event)) {
+        if (!wait_event(&event)) {
             error("main_loop: waiting for events failed: %s", SDL_GetError());
             return false;
         }

@@ -52,7 +52,9 @@ void swap_buffers();
 void dispatch(const SDL_Event& event);
 // One pass of the loop: without idle callbacks, waits for one event and
 // dispatches it; otherwise dispatches every pending event, then calls the idle
-// callbacks. False when waiting for an event failed (logged).
+// callbacks. False when waiting for an event failed (logged). A termination
+// signal that arrives before or during the wait ends the program there
+// (handle_pending_signal).
 bool loop_pass();
 // Console verbosity 3, key repeat after 300 ms every 20 ms, then loop passes
 // for ever: it returns only when waiting for events fails.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,27 @@ TEST_F(DemoFrameTest, SequenceModeCapturesEveryFrame) {
         EXPECT_TRUE(file_exists(name)) << name;
     }
     EXPECT_FALSE(file_exists("korvite_shot0010.tga"));
+}
+
+// A sequence with a frame missing is no rendering of the demo: the first
+// frame that cannot be written ends it.
+TEST_F(DemoFrameTest, SequenceModeEndsAtAFrameThatCannotBeWritten) {
+    add("a");
+    script("0 START_PART a\n400 END\n");
+    std::filesystem::create_directory("korvite_shot0002.tga");
+    ASSERT_TRUE(dsys::render_demo(25, nullptr));
+    CaptureStdout();
+    CaptureStderr();
+    std::vector<int> results;
+    for (int i = 0; i < 5; i++) {
+        results.push_back(dsys::update_graphics());
+    }
+    GetCapturedStdout();
+    EXPECT_EQ(GetCapturedStderr(),
+              "Image saving error: could not open file korvite_shot0002.tga for writing\n");
+    EXPECT_EQ(results, (std::vector<int>{0, 0, -2, 1, 1}));
+    EXPECT_TRUE(file_exists("korvite_shot0001.tga"));
+    EXPECT_FALSE(file_exists("korvite_shot0003.tga"));
 }
 
 TEST_F(DemoFrameTest, FrameStartsBlackWithDepthOneAndStencilZero) {

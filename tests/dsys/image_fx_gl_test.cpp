@@ -44,7 +44,7 @@ int channel(float v) {
 }
 
 // The whole frame in a colour, with the depth buffer cleared as the demo
-// clears it before its parts draw: the fade's quad is depth-tested.
+// clears it before its parts draw.
 void fill(std::uint32_t c) {
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -240,6 +240,23 @@ TEST_F(ImageFxTest, FadeColoursAtStartMiddleAndEnd) {
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
         dsys::remove_image_fx(fade);
         delete fade;
+    }
+}
+
+// Every fade quad lies at the same depth; the later one must still draw over
+// the earlier one, and the depth test is on again afterwards.
+TEST_F(ImageFxTest, ALaterFadeDrawsOverAnEarlierOne) {
+    dsys::ImageFx* first = fx({"fade", "0", "10", "<1,0,0>"});
+    dsys::ImageFx* second = fx({"fade", "0", "10", "<0,0,1>"});
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    fill(black);
+    dsys::apply_image_fx(0);
+    EXPECT_TRUE(region_is(0, 0, 320, 240, blue, 1));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    for (dsys::ImageFx* f : {first, second}) {
+        dsys::remove_image_fx(f);
+        delete f;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,15 @@ TEST_F(ScriptTest, MissingFileGivesNoReader) {
     EXPECT_NE(GetCapturedStderr().find("nothing"), std::string::npos);
     EXPECT_EQ(open_script(nullptr), nullptr);
     close_script(nullptr);
+}
+
+// A directory opens for reading but holds no lines: it is no script either.
+TEST_F(ScriptTest, DirectoryIsNoScript) {
+    std::filesystem::create_directory(dir.file("demoscript"));
+    CaptureStderr();
+    EXPECT_EQ(open_script(dir.file("demoscript").c_str()), nullptr);
+    EXPECT_EQ(GetCapturedStderr(),
+              "E: couldn't open demo script " + dir.file("demoscript") + ": Is a directory\n");
 }
 
 TEST(SkipSpaces, StopsAtNewlineOrEnd) {

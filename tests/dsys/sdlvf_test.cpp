@@ -147,6 +147,22 @@ protected:
         return -1;
     }
 
+    // Waits until the callback asks for the device to be reopened; false when
+    // the track ends (or nothing happens) instead.
+    static bool wait_for_reopen() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (audio_reopen.load()) {
+                return true;
+            }
+            if (audio_stopped.load()) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
     TempDir dir;
 };
 
@@ -200,6 +216,80 @@ TEST_F(SdlvfTest, ChainedFileReopensTheDeviceForTheNextLink) {
 
     EXPECT_TRUE(played(read_file(dir.file("out1.raw")), pcm.links[0], device_bytes(2)));
     EXPECT_TRUE(played(read_file(dir.file("out2.raw")), pcm.links[1], device_bytes(1)));
+}
+
+// Each link plays on a device opened for its own format, in order, whatever
+// the sizes of the frames on either side of the change. The first links are
+// long enough that the callback which meets the change has less than one
+// frame of the next link left to fill: 2045 mono frames past a whole number
+// of 2048-sample buffers leave 6 bytes, 2046 stereo ones 8.
+TEST_F(SdlvfTest, ChainedLinksOfOtherChannelCountsAllPlayInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<ToneLink> links;
+    };
+    const Case cases[] = {
+        {"mono 22.05 kHz, then 6 channels at 48 kHz",
+         {{22050, 1, 9 * 2048 + 2045}, {48000, 6, 20000}}},
+        {"6 channels at 48 kHz, then mono 22.05 kHz", {{48000, 6, 20000}, {22050, 1, 20000}}},
+        {"stereo, 6 channels, mono",
+         {{44100, 2, 9 * 2048 + 2046}, {48000, 6, 9000}, {22050, 1, 9000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = fixture("chained.ogg", encode_tones(c.links));
+        const Decoded pcm = decode(path);
+        ASSERT_EQ(pcm.links.size(), c.links.size());
+
+        // SDL's disk driver truncates its file at every opening of the device.
+        play_into("link0.raw");
+        ASSERT_EQ(sdlvf_init(path.c_str()), SDLVF_PLAYING);
+        for (size_t i = 1; i < c.links.size(); ++i) {
+            ASSERT_TRUE(wait_for_reopen()) << "link " << i;
+            play_into(("link" + std::to_string(i) + ".raw").c_str());
+            ASSERT_EQ(sdlvf_check(), SDLVF_PLAYING) << "link " << i;
+        }
+        EXPECT_EQ(wait_for_status(), SDLVF_STOPPED);
+        sdlvf_done();
+        for (size_t i = 0; i < c.links.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(played(read_file(dir.file(("link" + std::to_string(i) + ".raw").c_str())),
+                               pcm.links[i], device_bytes(c.links[i].channels)));
+        }
+    }
+}
+
+// A rate outside what a device plays would make SDL wait for buffers of
+// thousands of seconds: such a stream is refused as the device refuses it.
+TEST_F(SdlvfTest, StreamRateOutsideWhatADevicePlaysIsRefused) {
+    struct Case {
+        const char* name;
+        std::vector<ToneLink> links;
+        int status;
+    };
+    const Case cases[] = {
+        {"1 Hz", {{1, 1, 4}}, SDLVF_ERR_DEVICE},
+        {"7999 Hz", {{7999, 1, 4000}}, SDLVF_ERR_DEVICE},
+        {"8000 Hz", {{8000, 1, 4000}}, SDLVF_PLAYING},
+        {"192000 Hz", {{192000, 2, 4000}}, SDLVF_PLAYING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = fixture("rate.ogg", encode_tones(c.links));
+        EXPECT_EQ(sdlvf_init(path.c_str()), c.status);
+        if (c.status == SDLVF_PLAYING) {
+            EXPECT_EQ(wait_for_status(), SDLVF_STOPPED);
+        } else {
+            EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_STOPPED);
+            EXPECT_EQ(sdlvf_check(), SDLVF_PLAYING);
+        }
+        sdlvf_done();
+    }
+
+    // A second link at such a rate is refused when the device is reopened.
+    const std::string path = fixture("rate.ogg", encode_tones({{22050, 1, 4000}, {1, 1, 4}}));
+    ASSERT_EQ(sdlvf_init(path.c_str()), SDLVF_PLAYING);
+    EXPECT_EQ(wait_for_status(), SDLVF_ERR_DEVICE);
 }
 
 TEST_F(SdlvfTest, FailedReopenIsReported) {

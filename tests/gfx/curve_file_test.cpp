@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <functional>
+#include <grp.h>
 #include <memory>
 #include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -330,6 +333,14 @@ TEST_F(CurveFileTest, UnknownKindIsNotSavedAndTheFileIsRemoved) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "unknown spline type, save failed poly");
     EXPECT_TRUE(entries(dir.path()).empty());
+
+    // A file with a second name is written in place, but not cut short before
+    // the kind is known: the other name keeps the old contents.
+    write_file(path, "old contents\n");
+    ASSERT_EQ(link(path.c_str(), dir.file("other").c_str()), 0);
+    EXPECT_FALSE(save_curve(path.c_str(), curve.get()));
+    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"other"});
+    EXPECT_EQ(read_file(dir.file("other")), "old contents\n");
 }
 
 // Every failed save reports the curve's name, leaves an existing file as it
@@ -393,6 +404,128 @@ TEST_F(CurveFileTest, SavedFilePermissions) {
     ASSERT_TRUE(save_curve(path.c_str(), curve.get()));
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "an existing file keeps its permissions";
+}
+
+constexpr uid_t nobody = 65534;
+
+// Runs the check in a child process as an unprivileged user (nobody, when
+// the tests run as root, who may write anything); what it returns is the
+// list of its failures, "" when it passed.
+std::string run_unprivileged(const std::function<std::string()>& check) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return "no pipe";
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string failures;
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+             setresuid(nobody, nobody, nobody) != 0)) {
+            failures = "cannot become nobody";
+        } else {
+            failures = check();
+        }
+        ssize_t n = write(fds[1], failures.data(), failures.size());
+        _exit(n == ssize_t(failures.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string failures;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+        failures.append(buf, n);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        failures += " (the check did not end normally)";
+    }
+    return failures;
+}
+
+// Gives the path to the unprivileged user with the mode (ownership only
+// changes when the tests run as root).
+void hand_over(const std::string& path, mode_t mode) {
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0) << path;
+    }
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+ino_t inode_of(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Replacing a file through a temporary file beside it needs the directory
+// and ignores the file's own permission and its other names; a save must
+// keep to both.
+TEST_F(CurveFileTest, SavesKeepToTheFilesPermissionsAndNames) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    auto curve = make<BSplineCurve>("saved", {Vector3(1, 2, 3)});
+    const std::string old_text = "curve_korvite\nold\nbspline\n0\n";
+    struct Case {
+        const char* name;
+        bool dir_writable;
+        mode_t file_mode;
+        bool hard_link;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a read-only file", true, 0444, false, false},
+        {"a writable file in a read-only directory", false, 0644, false, true},
+        {"a file with a second name", true, 0644, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.file("d" + std::to_string(&c - cases));
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        const std::string file = folder + "/curve", other = folder + "/other";
+        write_file(file, old_text);
+        hand_over(file, c.file_mode);
+        if (c.hard_link) {
+            ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+        }
+        if (c.dir_writable) {
+            hand_over(folder, 0755);
+        } else {
+            ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        }
+        const ino_t inode = inode_of(file);
+
+        const std::string failures = run_unprivileged([&] {
+            messages.clear();
+            std::string f;
+            if (save_curve(file.c_str(), curve.get()) != c.saved) {
+                f += c.saved ? "not saved; " : "saved; ";
+            }
+            const std::vector<std::string> expected =
+                c.saved ? std::vector<std::string>{}
+                        : std::vector<std::string>{"failed to save the curve saved"};
+            if (messages != expected) {
+                f += "messages: " + std::to_string(messages.size()) + "; ";
+            }
+            return f;
+        });
+        EXPECT_EQ(failures, "");
+        std::unique_ptr<Curve> loaded = load(file);
+        if (c.saved) {
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_STREQ(loaded->get_name(), "saved");
+        } else {
+            EXPECT_EQ(read_file(file), old_text) << "the file is left as it was";
+        }
+        EXPECT_EQ(inode_of(file), inode) << "the file itself was written";
+        if (c.hard_link) {
+            EXPECT_EQ(read_file(other), read_file(file)) << "both names show the saved curve";
+        }
+        const std::set<std::string> names =
+            c.hard_link ? std::set<std::string>{"curve", "other"} : std::set<std::string>{"curve"};
+        EXPECT_EQ(entries(folder), names) << "no temporary file is left";
+        chmod(folder.c_str(), 0755);
+    }
 }
 
 // The link stays and the file it names is written, whether that file exists

@@ -75,10 +75,15 @@ TEST_F(TextureListTest, ARegisteredTextureIsLeftToTheManager) {
 }
 
 TEST_F(TextureListTest, MissingListIsReported) {
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(load_texture_list("data/no_list"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "E: couldn't find texture list, run this only from its directory\n");
+    // A directory opens for reading but holds no names: it is missing too.
+    std::filesystem::create_directory("data/list_dir");
+    for (const char* path : {"data/no_list", "data/list_dir"}) {
+        SCOPED_TRACE(path);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(load_texture_list(path));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "E: couldn't find texture list, run this only from its directory\n");
+    }
 }
 
 } // namespace

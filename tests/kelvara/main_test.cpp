@@ -11,10 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,6 +84,12 @@ std::vector<std::string> shots_in(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The run directory emptied and made again, for one of several runs in a test.
+void renew(const TempDir& dir) {
+    fs::remove_all(dir.path());
+    fs::create_directory(dir.path());
 }
 
 // Every pixel of the captured frame is black; false with the first that is
@@ -224,8 +237,7 @@ TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir.path());
-        fs::create_directory(dir.path());
+        renew(dir);
         // A command for a part that does not exist fails and the demo goes on.
         make_run_dir("0 START_PART pipes\n200 END\n");
         RunResult r = run(c.args);
@@ -252,15 +264,60 @@ TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
     }
 }
 
-TEST_F(KelvaraRun, EndOfTheMusicEndsTheProgram) {
-    make_run_dir("600s END\n");
-    fs::create_directory(dir.file("data/music"));
-    write_file(dir.file("data/music/tidemoor.ogg"), encode_tones({{44100, 2, 4410}}));
-    RunResult r = run({});
+TEST_F(KelvaraRun, DistortionWithoutAFeederShowsTheEmptyRenderTarget) {
+    // Renamed so that it would draw after a feeder, as a demo script does.
+    // With none, render target 0 still holds its red and black placeholder
+    // bands, which the distortion spreads over the window.
+    make_run_dir("0 RENAME_PART distort zdistort\n0 START_PART zdistort\n40 END\n");
+    RunResult r = run({"-r", "-m"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("quit: audio playback has been stopped"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("average frame time: "), std::string::npos) << r.out;
-    EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    EXPECT_FALSE(has_line(r.err, "E: error in demoscript command execution!")) << r.err;
+    EXPECT_EQ(shots_in(dir.path()), std::vector<std::string>{"korvite_shot0000.tga"});
+
+    int w = 0, h = 0;
+    void* pixels = load_image(dir.file("korvite_shot0000.tga").c_str(), &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(w * h, 320 * 240);
+    const std::uint32_t* p = static_cast<const std::uint32_t*>(pixels);
+    int red = 0, black = 0;
+    for (int i = 0; i < w * h; i++) {
+        const std::uint32_t rgb = p[i] & 0xFFFFFFu;
+        red += rgb == 0xFF0000u;
+        black += rgb == 0;
+    }
+    free_image(pixels);
+    EXPECT_GT(red, w * h * 2 / 5);
+    EXPECT_GT(black, w * h * 2 / 5);
+}
+
+// The end of the music ends the program; a track that no device plays
+// (1 Hz) is refused, and the demo runs silently to its END instead of
+// waiting at the exit for one buffer of half an hour.
+TEST_F(KelvaraRun, EndOfTheMusicEndsTheProgram) {
+    struct Case {
+        const char* name;
+        const char* script;
+        ToneLink tone;
+        bool music_ends;
+    };
+    const Case cases[] = {
+        {"a track shorter than the script", "600s END\n", {44100, 2, 4410}, true},
+        {"a track at 1 Hz", "200 END\n", {1, 1, 4}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir(c.script);
+        fs::create_directory(dir.file("data/music"));
+        write_file(dir.file("data/music/tidemoor.ogg"), encode_tones({c.tone}));
+        RunResult r = run({});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("quit: audio playback has been stopped") != std::string::npos,
+                  c.music_ends)
+            << r.err;
+        EXPECT_NE(r.out.find("average frame time: "), std::string::npos) << r.out;
+        EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    }
 }
 
 // Runs on a display of its own, where it is the only window with the title.
@@ -268,9 +325,10 @@ class KelvaraWindow : public KelvaraRun {
 protected:
     // Starts the program and waits until its event loop runs: the script's
     // first command has then failed and been logged.
-    void start(const std::vector<std::string>& args) {
+    void start(const std::vector<std::string>& args,
+               const std::string& script = "0 START_PART pipes\n600s END\n") {
         ASSERT_FALSE(display.name().empty());
-        make_run_dir("0 START_PART pipes\n600s END\n");
+        make_run_dir(script);
         ASSERT_TRUE(program.start(kelvara, args, dir.path(), program_env(display.name())));
         ASSERT_TRUE(wait_until(
             [&] {
@@ -285,10 +343,15 @@ protected:
         ASSERT_NE(window, 0ul);
     }
 
-    // Waits until the window's centre shows the colour (each channel within
-    // 8); false, with the last colour seen, when it does not within the
-    // deadline.
-    testing::AssertionResult shows(unsigned long rgb) {
+    // Gives the window the keyboard focus and presses the key (xdotool's name).
+    void press(const char* key) {
+        xdotool({"windowfocus", "--sync", std::to_string(window), "key", key});
+    }
+
+    // Waits until the window's pixel, the centre unless given, shows the
+    // colour (each channel within 8); false, with the last colour seen, when
+    // it does not within the deadline.
+    testing::AssertionResult shows(unsigned long rgb, int x = 160, int y = 120) {
         unsigned long seen = 0;
         auto close = [](unsigned long a, unsigned long b) {
             for (int shift = 0; shift < 24; shift += 8) {
@@ -305,7 +368,7 @@ protected:
                 if (!window) {
                     window = find_window();
                 }
-                return window && window_pixel(display.name(), window, 160, 120, &seen) &&
+                return window && window_pixel(display.name(), window, x, y, &seen) &&
                        close(seen, rgb);
             },
             deadline_ms);
@@ -347,8 +410,7 @@ protected:
 TEST_F(KelvaraWindow, EscapeEndsTheProgram) {
     // With the music on and no track: the demo runs silently.
     start({});
-    std::string w = std::to_string(window);
-    xdotool({"windowfocus", "--sync", w, "key", "Escape"});
+    press("Escape");
     expect_clean_end();
 }
 
@@ -369,9 +431,333 @@ TEST_F(KelvaraWindow, LoadingScreenStaysWithoutADemoScript) {
     write_file(dir.file("data/tex_list"), "data/img/loading.jpg\n");
     ASSERT_TRUE(program.start(kelvara, {"-m"}, dir.path(), program_env(display.name())));
     EXPECT_TRUE(shows(0xFF8000));
-    xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"});
+    press("Escape");
     // The driver ran without drawing, and counted each call as a frame.
     expect_clean_end();
+}
+
+// The file is a whole 320 x 240 TGA: its size, and the footer at its end.
+testing::AssertionResult whole_frame(const std::string& path) {
+    const std::size_t size = 18 + 3 * 320 * 240 + 26;
+    const std::string signature("TRUEVISION-XFILE.\0", 18);
+    const std::string bytes = read_file(path);
+    if (bytes.size() != size || bytes.compare(size - 18, 18, signature) != 0) {
+        return testing::AssertionFailure()
+               << path << " is " << bytes.size() << " bytes, not a whole frame of " << size;
+    }
+    return testing::AssertionSuccess();
+}
+
+// Every frame file in the directory is whole.
+testing::AssertionResult whole_frames(const std::string& dir) {
+    for (const std::string& name : shots_in(dir)) {
+        testing::AssertionResult whole = whole_frame(dir + "/" + name);
+        if (!whole) {
+            return whole;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// Four quarters: red at the top left, green at the top right, blue at the
+// bottom left and yellow at the bottom right.
+Image quarters() {
+    Image img(64, 64, rgb(1, 0, 0));
+    for (int y = 0; y < 64; y++) {
+        for (int x = 0; x < 64; x++) {
+            if (x >= 32 || y >= 32) {
+                img.at(x, y) = x < 32 ? rgb(0, 0, 1) : y < 32 ? rgb(0, 1, 0) : rgb(1, 1, 0);
+            }
+        }
+    }
+    return img;
+}
+
+// The demo's screenshot key ('`') writes what the window shows. It reads the
+// back buffer, which after a swap still holds the frame shown; the script
+// draws the same picture in every frame, the quarters stretched over the
+// window, so the file must match the window pixel for pixel.
+class KelvaraScreenshot : public KelvaraWindow {
+protected:
+    void start_quarters() {
+        fs::create_directory(dir.file("data"));
+        ASSERT_TRUE(write_png(dir.file("data/quarters.png"), quarters(), false));
+        // An opaque fade from white to white over the picture, for ten minutes.
+        start({"-m"}, "0 START_PART pipes\n"
+                      "0 FX fade 0 600s <1,1,1> data/quarters.png\n"
+                      "600s END\n");
+    }
+
+    // Waits until the file is a whole frame, then compares it with the
+    // window's picture at every eighth pixel of every eighth row.
+    testing::AssertionResult shot_shows_the_window(const std::string& name) {
+        const std::string path = dir.file(name);
+        if (!wait_until([&] { return file_exists(path) && whole_frame(path); }, deadline_ms)) {
+            return testing::AssertionFailure() << name << " was not written whole";
+        }
+        int w = 0, h = 0;
+        void* pixels = load_image(path.c_str(), &w, &h);
+        if (!pixels) {
+            return testing::AssertionFailure() << name << " does not load";
+        }
+        testing::AssertionResult result = testing::AssertionSuccess();
+        if (w != 320 || h != 240) {
+            result = testing::AssertionFailure() << name << " is " << w << "x" << h;
+        }
+        const std::uint32_t* p = static_cast<const std::uint32_t*>(pixels);
+        for (int y = 0; result && y < h; y += 8) {
+            for (int x = 0; result && x < w; x += 8) {
+                unsigned long shown = 0;
+                if (!window_pixel(display.name(), window, x, y, &shown)) {
+                    result = testing::AssertionFailure() << "the window cannot be read";
+                } else if ((p[y * w + x] & 0xFFFFFFu) != shown) {
+                    char colours[40];
+                    std::snprintf(colours, sizeof colours, "%06x, the window %06lx",
+                                  p[y * w + x] & 0xFFFFFFu, shown);
+                    result = testing::AssertionFailure()
+                             << name << " at " << x << ", " << y << ": the shot has " << colours;
+                }
+            }
+        }
+        free_image(pixels);
+        return result;
+    }
+};
+
+TEST_F(KelvaraScreenshot, GraveWritesTheWindowsPictureAsTheNextNumberedShot) {
+    start_quarters();
+    // Red at the top left: the picture is up.
+    ASSERT_TRUE(shows(0xFF0000, 40, 30));
+    ASSERT_TRUE(shows(0xFFFF00, 280, 210));
+    press("grave");
+    EXPECT_TRUE(shot_shows_the_window("korvite_shot0000.tga"));
+    press("grave");
+    EXPECT_TRUE(shot_shows_the_window("korvite_shot0001.tga"));
+    EXPECT_EQ(shots_in(dir.path()),
+              (std::vector<std::string>{"korvite_shot0000.tga", "korvite_shot0001.tga"}));
+    press("Escape");
+    expect_clean_end();
+}
+
+// Unlike a frame of a rendered sequence, a screenshot that cannot be written
+// only says so: the demo goes on, and the next press takes the next number.
+TEST_F(KelvaraScreenshot, ShotThatCannotBeWrittenLeavesTheDemoRunning) {
+    start_quarters();
+    ASSERT_TRUE(shows(0xFF0000, 40, 30));
+    fs::create_directory(dir.file("korvite_shot0000.tga"));
+    press("grave");
+    const std::string message =
+        "Image saving error: could not open file korvite_shot0000.tga for writing";
+    ASSERT_TRUE(wait_until([&] { return has_line(program.err(), message); }, deadline_ms))
+        << program.err();
+    ASSERT_TRUE(program.running());
+    press("grave");
+    EXPECT_TRUE(shot_shows_the_window("korvite_shot0001.tga"));
+    press("Escape");
+    expect_clean_end();
+}
+
+// Long enough that only a program that hangs is still running after it.
+constexpr int hang_limit_ms = 30000;
+
+// Starts the program and waits until OpenGL has started, so that its signal
+// handlers are installed.
+testing::AssertionResult start_until_gl(ChildProcess& program, const std::string& dir,
+                                        const std::vector<std::string>& args,
+                                        const std::string& display = "") {
+    if (!program.start(kelvara, args, dir, program_env(display))) {
+        return testing::AssertionFailure() << "cannot start the program";
+    }
+    bool started = wait_until(
+        [&] {
+            return read_file(dir + "/korvite.log").find("Rendering System Information:") !=
+                       std::string::npos ||
+                   !program.running();
+        },
+        deadline_ms);
+    if (!started || !program.running()) {
+        return testing::AssertionFailure() << "the program did not start: " << program.err();
+    }
+    return testing::AssertionSuccess();
+}
+
+struct SignalCase {
+    const char* name;
+    int sig;
+    bool render; // -r: every frame is written to a file
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Many runs, each with a window: on a display of their own, so that they do
+// not come between the other tests' windows and the pointer.
+class KelvaraSignal : public KelvaraRun, public testing::WithParamInterface<SignalCase> {
+protected:
+    PrivateDisplay display;
+};
+
+class KelvaraFault : public KelvaraRun {
+protected:
+    PrivateDisplay display;
+};
+
+// The handlers must not tear down while the interrupted code holds a lock,
+// nor cut a frame file short: a signal at any moment, during the start-up
+// or between and inside frames, ends every run with 255 and the message, and
+// leaves whole frames only.
+TEST_P(KelvaraSignal, EndsEveryRunWith255AndWholeFrames) {
+    ASSERT_FALSE(display.name().empty());
+    const SignalCase& c = GetParam();
+    const std::string line =
+        "E: It seems this is the end... caught signal " + std::to_string(c.sig) + ", exiting...";
+    std::mt19937 seeded(static_cast<unsigned>(c.sig * 2 + c.render));
+    std::uniform_int_distribution<int> delay_ms(0, 400);
+    std::vector<std::string> args = {"-m"};
+    if (c.render) {
+        args.push_back("-r");
+    }
+    for (int run = 0; run < 20; run++) {
+        const int delay = delay_ms(seeded);
+        SCOPED_TRACE("run " + std::to_string(run) + ", " + std::to_string(delay) + " ms");
+        renew(dir);
+        make_run_dir("600s END\n");
+        ChildProcess program;
+        ASSERT_TRUE(start_until_gl(program, dir.path(), args, display.name()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        ASSERT_TRUE(program.send_signal(c.sig)) << "the program ended before the signal";
+        ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
+        EXPECT_EQ(program.status(), 255) << program.err();
+        EXPECT_TRUE(has_line(program.err(), line)) << program.err();
+        EXPECT_NE(read_file(dir.file("korvite.log")).find(line + "\n\n"), std::string::npos);
+        EXPECT_TRUE(whole_frames(dir.path()));
+        EXPECT_NE(program.out().find("ran for "), std::string::npos) << program.out();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KelvaraSignal,
+                         testing::Values(SignalCase{"sigint_real_time", SIGINT, false},
+                                         SignalCase{"sigint_render", SIGINT, true},
+                                         SignalCase{"sigterm_real_time", SIGTERM, false},
+                                         SignalCase{"sigterm_render", SIGTERM, true}),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Nothing can be resumed after a fault: it ends the program with 255 too,
+// however the tear-down goes.
+TEST_F(KelvaraFault, FaultSignalEndsTheProgramWith255) {
+    ASSERT_FALSE(display.name().empty());
+    std::mt19937 seeded(11);
+    std::uniform_int_distribution<int> delay_ms(0, 400);
+    for (bool render : {false, true}) {
+        for (int run = 0; run < 3; run++) {
+            const int delay = delay_ms(seeded);
+            SCOPED_TRACE(std::string(render ? "-r" : "real time") + ", " + std::to_string(delay) +
+                         " ms");
+            renew(dir);
+            make_run_dir("600s END\n");
+            ChildProcess program;
+            std::vector<std::string> args = {"-m"};
+            if (render) {
+                args.push_back("-r");
+            }
+            ASSERT_TRUE(start_until_gl(program, dir.path(), args, display.name()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            ASSERT_TRUE(program.send_signal(SIGSEGV));
+            ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the fault";
+            EXPECT_EQ(program.status(), 255) << program.err();
+            EXPECT_NE(program.err().find("caught signal 11, exiting..."), std::string::npos)
+                << program.err();
+        }
+    }
+}
+
+// A rendered sequence with a frame missing is no rendering: the first frame
+// that cannot be written ends the program with status 1, one message and no
+// part of the frame left behind.
+TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
+    struct Case {
+        const char* name;
+        std::string exe;
+        std::vector<std::string> args;
+        bool read_only_dir;
+        std::string display; // "" for the tests' own
+        std::string message;
+    };
+    // Below one frame (the shell counts in blocks of 512 bytes).
+    const Case limit = {"a file-size limit",
+                        "/bin/sh",
+                        {"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", kelvara, "-m", "-r"},
+                        false,
+                        "",
+                        "Image saving error: could not write file korvite_shot0000.tga: File too "
+                        "large"};
+    // Root writes anywhere, so the program runs as nobody, on a display of
+    // its own that asks no authorisation (the tests' own may want a cookie
+    // that only root can read).
+    const bool root = geteuid() == 0;
+    PrivateDisplay open_display;
+    ASSERT_FALSE(open_display.name().empty());
+    const std::vector<std::string> as_nobody = {
+        "--reuid=65534", "--regid=65534", "--clear-groups", kelvara, "-m", "-r"};
+    const Case read_only = {
+        "a read-only working directory",
+        root ? "/usr/bin/setpriv" : kelvara,
+        root ? as_nobody : std::vector<std::string>{"-m", "-r"},
+        true,
+        open_display.name(),
+        "Image saving error: could not open file korvite_shot0000.tga for writing"};
+    for (const Case& c : {limit, read_only}) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir("0 START_PART pipes\n200 END\n");
+        if (c.read_only_dir) {
+            // Readable on the way in, for the user the program runs as.
+            const fs::perms read_and_enter = fs::perms::owner_read | fs::perms::owner_exec |
+                                             fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec;
+            fs::permissions(image_data(), read_and_enter | fs::perms::owner_write);
+            fs::permissions(dir.path(), read_and_enter);
+        }
+        RunResult r = run_program(c.exe, c.args, dir.path(), program_env(c.display), deadline_ms);
+        fs::permissions(dir.path(), fs::perms::owner_all);
+        EXPECT_EQ(r.status, 1) << r.err;
+        std::size_t first = r.err.find("Image saving error");
+        EXPECT_TRUE(has_line(r.err, c.message)) << r.err;
+        EXPECT_EQ(r.err.find("Image saving error", first + 1), std::string::npos) << r.err;
+        EXPECT_EQ(shots_in(dir.path()), std::vector<std::string>{});
+        EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    }
+}
+
+// A directory in place of the texture list or the script is as good as none.
+TEST_F(KelvaraRun, DirectoryInPlaceOfTheListOrTheScriptIsAMissingFile) {
+    make_run_dir("");
+    fs::remove(dir.file("data/tex_list"));
+    fs::create_directory(dir.file("data/tex_list"));
+    RunResult r = run({"-m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has_line(r.err, "E: couldn't find texture list, run this only from its directory"))
+        << r.err;
+
+    // Without a script the loading screen stays until the program is ended.
+    renew(dir);
+    make_run_dir("");
+    fs::remove(dir.file("demoscript"));
+    fs::create_directory(dir.file("demoscript"));
+    ChildProcess program;
+    ASSERT_TRUE(start_until_gl(program, dir.path(), {"-m"}));
+    const std::string line = "E: couldn't open demo script demoscript: Is a directory";
+    EXPECT_TRUE(wait_until(
+        [&] { return read_file(dir.file("korvite.log")).find(line) != std::string::npos; },
+        deadline_ms));
+    ASSERT_TRUE(program.running()) << program.err();
+    ASSERT_TRUE(program.send_signal(SIGTERM));
+    ASSERT_TRUE(program.wait(hang_limit_ms));
+    EXPECT_EQ(program.status(), 255);
+    EXPECT_TRUE(has_line(program.err(), line)) << program.err();
 }
 
 } // namespace

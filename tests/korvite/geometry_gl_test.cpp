@@ -3,6 +3,7 @@
 #include "korvite/glext.h"
 #include "korvite/render_state.h"
 #include "korvite/trimesh.h"
+#include "support/gl_errors.h"
 #include "support/gl_fixture.h"
 
 #include <GL/gl.h>
@@ -282,13 +283,19 @@ TEST_F(BufferTest, PendingErrorsAreNamedBeforeAnIndexRefill) {
     std::vector<Vertex> v = vertices(2, 1);
     GeometryArray<Vertex> varray(v.data(), v.size(), false);
 
-    glEnable(0xFFFF);
+    {
+        ExpectGLError expected("GL_INVALID_ENUM in glEnable(0xffff)");
+        glEnable(0xFFFF);
+    }
     CaptureStderr();
     varray.set_data(v.data(), v.size());
     EXPECT_EQ(GetCapturedStderr(), "") << "vertex arrays drop pending errors silently";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-    glEnable(0xFFFF);
+    {
+        ExpectGLError expected("GL_INVALID_ENUM in glEnable(0xffff)");
+        glEnable(0xFFFF);
+    }
     CaptureStderr();
     iarray.set_data(a, 3);
     EXPECT_EQ(GetCapturedStderr(), "GL_INVALID_ENUM ");

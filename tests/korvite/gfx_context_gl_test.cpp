@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -298,18 +299,32 @@ void fault_at_exit() {
     raise(SIGSEGV);
 }
 
+void hang_at_exit() {
+    for (;;) {
+        pause();
+    }
+}
+
 const char signal_line[] = "E: It seems this is the end... caught signal 15, exiting...\n\n";
 
-TEST_F(ContextTest, SignalReportsTearsDownAndExitsWith255) {
+// The handler only records the request: the program goes on to its next safe
+// point, which reports it, tears down and exits with 255.
+TEST_F(ContextTest, TerminationSignalEndsTheProgramAtTheNextSafePoint) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             remove_dir_at_exit();
             atexit(dump_log);
+            handle_pending_signal(); // nothing pending: returns
             raise(SIGTERM);
+            fputs("still running\n", stderr);
+            handle_pending_signal();
+            fputs("after the safe point\n", stderr);
         },
         testing::ExitedWithCode(255),
-        AllOf(HasSubstr(signal_line), HasSubstr(std::string(signal_line) + teardown_lines + ">")));
+        AllOf(HasSubstr(std::string("still running\n") + signal_line),
+              HasSubstr(std::string(signal_line) + teardown_lines + ">"),
+              Not(HasSubstr("after the safe point"))));
 }
 
 TEST_F(ContextTest, FaultDuringTheExitHandlersDoesNotReenterTheHandler) {
@@ -320,6 +335,7 @@ TEST_F(ContextTest, FaultDuringTheExitHandlersDoesNotReenterTheHandler) {
             remove_dir_at_exit();
             atexit(dump_log); // runs first
             raise(SIGTERM);
+            handle_pending_signal();
         },
         testing::ExitedWithCode(255),
         AllOf(HasSubstr(signal_line),
@@ -337,9 +353,37 @@ TEST_F(ContextTest, EachInstalledSignalIsHandled) {
             {
                 remove_dir_at_exit();
                 raise(sig);
+                // Only the two termination requests come back here.
+                if (sig == SIGTERM || sig == SIGINT) {
+                    handle_pending_signal();
+                }
+                exit(3);
             },
             testing::ExitedWithCode(255), HasSubstr(line));
     }
+}
+
+// A fault may strike while a lock is held that the tear-down needs; the
+// watchdog ends the process however the tear-down hangs.
+TEST_F(ContextTest, TearDownAfterAFaultThatHangsIsCutShort) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            remove_dir_at_exit();
+            atexit(hang_at_exit);
+            raise(SIGSEGV);
+        },
+        testing::ExitedWithCode(255),
+        AllOf(HasSubstr("caught signal 11, exiting..."),
+              HasSubstr("E: shutting down after a fault took too long, exiting at once\n")));
+}
+
+// A write past the file-size limit fails (and is reported) instead of killing
+// the program.
+TEST_F(ContextTest, FileSizeSignalIsIgnored) {
+    struct sigaction sa = {};
+    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &sa), 0);
+    EXPECT_EQ(sa.sa_handler, SIG_IGN);
 }
 
 // Start-up failures that this machine produces for real, each with SDL shut

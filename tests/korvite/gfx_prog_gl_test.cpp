@@ -144,6 +144,31 @@ TEST_F(GfxProgTest, AnUnknownNameChangesNothingAndLeavesNoProgramBound) {
     EXPECT_TRUE(pixel_near(drawn_through(&prog), 0xFF808080));
 }
 
+TEST_F(GfxProgTest, ParametersOfAProgramThatIsNotLinkedOnlyUnbind) {
+    GfxProg bound(0, fragment_shader("void main() { gl_FragColor = vec4(1); }\n"));
+    ASSERT_TRUE(bound.link());
+    // Compiles, but calls a function that no shader defines.
+    GfxProg failed(0, fragment_shader("void f(); void main() { f(); gl_FragColor = vec4(1); }\n"));
+    CaptureStderr();
+    EXPECT_FALSE(failed.link());
+    GetCapturedStderr();
+    GfxProg never(0, fragment_shader("uniform float a; void main() { gl_FragColor = vec4(a); }\n"));
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    for (GfxProg* prog : {&failed, &never}) {
+        SCOPED_TRACE(prog == &failed ? "link failed" : "never linked");
+        set_gfx_program(&bound);
+        prog->set_parameter("a", 1.0f);
+        prog->set_parameter("a", Vector3(1, 1, 1));
+        prog->set_parameter("a", Vector4(1, 1, 1, 1));
+        prog->set_parameter("a", Matrix4x4());
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(current_program(), 0);
+        EXPECT_FALSE(prog->linked);
+    }
+}
+
 TEST_F(GfxProgTest, AttachesTheGivenShadersAndLeavesThemAlive) {
     auto attached_objects = entry_point<PFNGLGETATTACHEDOBJECTSARBPROC>("glGetAttachedObjectsARB");
     ASSERT_NE(attached_objects, nullptr);

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <jpeglib.h>
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -33,6 +38,78 @@ Picture grey_of(const Picture& p) {
         w = 0xFF000000u | v << 16 | v << 8 | v;
     }
     return g;
+}
+
+// The scan script of the longest progressive file libjpeg's encoder writes for
+// three components: the DC of all of them, then each AC coefficient of each
+// component alone, every one sent bit by bit from the highest point transform
+// an 8-bit file allows (10) down to 0. 11 + 3 * 63 * 11 = 2090 scans.
+std::vector<jpeg_scan_info> longest_scan_script() {
+    constexpr int top_bit = 10;
+    std::vector<jpeg_scan_info> scans;
+    for (int al = top_bit; al >= 0; al--) {
+        jpeg_scan_info s{};
+        s.comps_in_scan = 3;
+        s.component_index[0] = 0;
+        s.component_index[1] = 1;
+        s.component_index[2] = 2;
+        s.Ah = al == top_bit ? 0 : al + 1;
+        s.Al = al;
+        scans.push_back(s);
+    }
+    for (int c = 0; c < 3; c++) {
+        for (int k = 1; k < 64; k++) {
+            for (int al = top_bit; al >= 0; al--) {
+                jpeg_scan_info s{};
+                s.comps_in_scan = 1;
+                s.component_index[0] = c;
+                s.Ss = k;
+                s.Se = k;
+                s.Ah = al == top_bit ? 0 : al + 1;
+                s.Al = al;
+                scans.push_back(s);
+            }
+        }
+    }
+    return scans;
+}
+
+// A JFIF file of the picture written by libjpeg with the first scan_count
+// scans of the script (any prefix that holds the DC is a valid file).
+std::string progressive_jfif(const Picture& p, const std::vector<jpeg_scan_info>& script,
+                             int scan_count) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long out_size = 0;
+    jpeg_mem_dest(&cinfo, &out, &out_size);
+    cinfo.image_width = p.width;
+    cinfo.image_height = p.height;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = scan_count;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(p.width * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < p.width; x++) {
+            std::uint32_t w = p.pixels[cinfo.next_scanline * p.width + x];
+            row[x * 3] = static_cast<unsigned char>(w >> 16);
+            row[x * 3 + 1] = static_cast<unsigned char>(w >> 8);
+            row[x * 3 + 2] = static_cast<unsigned char>(w);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char*>(out), out_size);
+    std::free(out);
+    return bytes;
 }
 
 class JpegTest : public testing::Test {
@@ -161,6 +238,35 @@ TEST_F(JpegTest, ForgedFrameSizeIsRefusedBeforeAllocating) {
     CaptureStderr();
     EXPECT_FALSE(load_picture("big.jpg").loaded);
     EXPECT_NE(GetCapturedStderr().find("20000x20000 pixels is not supported"), std::string::npos);
+}
+
+// Every scan costs a pass over the picture, so a file of thousands of them is
+// refused when its scans are read, before it is decoded.
+TEST_F(JpegTest, FileOfMoreThanAThousandScansIsRefused) {
+    const std::vector<jpeg_scan_info> script = longest_scan_script();
+    ASSERT_EQ(script.size(), 2090u);
+    // One colour, which the DC alone gives back.
+    const Picture p = two_colours(32, 32, 0xFF406080, 0xFF406080);
+    struct Case {
+        int scans;
+        bool loads;
+    };
+    const Case cases[] = {{11, true}, {1000, true}, {1001, false}, {2090, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scans);
+        write_file("scans.jpg", progressive_jfif(p, script, c.scans));
+        CaptureStderr();
+        Picture got = load_picture("scans.jpg");
+        std::string err = GetCapturedStderr();
+        EXPECT_EQ(got.loaded, c.loads) << err;
+        if (c.loads) {
+            EXPECT_EQ(err, "");
+            EXPECT_TRUE(same_pixels(got, p, 8));
+        } else {
+            EXPECT_EQ(err, "E: Image loading error: a JPEG file of more than 1000 scans is not "
+                           "supported\n");
+        }
+    }
 }
 
 TEST_F(JpegTest, SignatureNeedsTenBytes) {

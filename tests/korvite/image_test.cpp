@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <string>
+#include <sys/resource.h>
+#include <vector>
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
@@ -108,6 +112,29 @@ TEST_F(ImageTest, UncreatableFileIsAFailure) {
         EXPECT_EQ(GetCapturedStderr(),
                   "Image saving error: could not open file no/such/dir/a.tga for writing\n");
     }
+}
+
+// A picture written only in part must not pass for a whole one later.
+TEST_F(ImageTest, FileThatCannotBeWrittenWholeIsRemoved) {
+    std::vector<std::uint32_t> pixels(64 * 64, 0xFF102030);
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 1000;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            int r = save_image("big.tga", pixels.data(), 64, 64, IMG_FMT_TGA);
+            std::exit(r == -1 && !file_exists("big.tga") ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "^Image saving error: could not write file big.tga: File too large\n$");
+
+    // A device is written to, never removed.
+    CaptureStderr();
+    EXPECT_EQ(save_image("/dev/full", pixels.data(), 64, 64, IMG_FMT_TGA), -1);
+    EXPECT_EQ(GetCapturedStderr(),
+              "Image saving error: could not write file /dev/full: No space left on device\n");
+    EXPECT_TRUE(file_exists("/dev/full"));
 }
 
 TEST_F(ImageTest, SaveFlagsAreKept) {

@@ -215,22 +215,56 @@ TEST_F(TgaTest, FileWithoutFooterIsNotRecognised) {
     EXPECT_EQ(GetCapturedStderr(), "");
 }
 
-// The footer is read as pixels too; beyond the end of the file pixels are 0.
-TEST_F(TgaTest, FileEndingInsideThePixelsGivesZeros) {
-    TgaHeader h;
-    h.width = 4;
-    h.height = 4;
-    h.descriptor = 0x20;
-    std::string body = bgr(1, 2, 3) + bgr(4, 5, 6);
-    std::string path = write("short.tga", tga_bytes(h, body));
+// Only a crafted file keeps its footer without its pixels: each is refused
+// before anything is allocated for the picture.
+TEST_F(TgaTest, FileShorterThanItsPictureIsRefused) {
+    struct Case {
+        const char* name;
+        TgaHeader header;
+        std::string body;
+        const char* message;
+    };
+    auto sized = [](int w, int h, int descriptor) {
+        TgaHeader t;
+        t.width = w;
+        t.height = h;
+        t.descriptor = descriptor;
+        return t;
+    };
+    const TgaHeader huge = sized(16384, 4096, 0);
+    const TgaHeader small = sized(4, 4, 0x20);
+    const TgaHeader with_alpha = sized(4, 4, 0x28);
+    TgaHeader long_map = sized(1, 1, 0);
+    long_map.color_map_type = 1;
+    long_map.color_map_length = 0xFFFF;
+    long_map.color_map_bits = 32;
+    TgaHeader long_id = sized(1, 1, 0);
+    long_id.id_length = 255;
+    const char* const too_short = "is too short for its";
+    const char* const map_past_end = "ends inside its image ID or colour map";
+    const Case cases[] = {
+        {"header and footer only, 16384x4096", huge, "", too_short},
+        {"two of sixteen pixels", small, bgr(1, 2, 3) + bgr(4, 5, 6), too_short},
+        {"one byte short", small, std::string(4 * 4 * 3 - 1, '\x10'), too_short},
+        {"pixels of three bytes where the descriptor says four", with_alpha,
+         std::string(4 * 4 * 3, '\x10'), too_short},
+        {"colour map past the end", long_map, bgr(1, 2, 3), map_past_end},
+        {"image ID past the end", long_id, bgr(1, 2, 3), map_past_end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = write("short.tga", tga_bytes(c.header, c.body));
+        CaptureStderr();
+        EXPECT_FALSE(load_picture(path).loaded);
+        std::string err = GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("E: Image loading error: ")), std::string::npos) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    // Exactly long enough loads.
+    std::string path = write("whole.tga", tga_bytes(small, std::string(4 * 4 * 3, '\x10')));
     Picture p = load_picture(path);
     ASSERT_TRUE(p.loaded);
-    EXPECT_EQ(p.pixels[0], 0xFF010203u);
-    EXPECT_EQ(p.pixels[1], 0xFF040506u);
-    // 26 footer bytes make 8 more whole pixels and leave 2 bytes over
-    for (int i = 10; i < 16; i++) {
-        EXPECT_EQ(p.pixels[i], 0u) << i;
-    }
+    EXPECT_EQ(p.pixels[15], 0xFF101010u);
 }
 
 TEST_F(TgaTest, ForgedSizesAreRefusedBeforeAllocating) {
@@ -284,7 +318,9 @@ TEST_F(TgaTest, SizeThatTheHeaderCannotHoldIsNotSaved) {
     std::uint32_t pixel = 0;
     CaptureStderr();
     EXPECT_EQ(save_image("wide.tga", &pixel, 0x10000, 1, IMG_FMT_TGA), -1);
-    EXPECT_EQ(GetCapturedStderr(), "Image saving error: could not write file wide.tga\n");
+    EXPECT_EQ(GetCapturedStderr(),
+              "Image saving error: could not write file wide.tga: Invalid argument\n");
+    EXPECT_FALSE(file_exists("wide.tga"));
 }
 
 } // namespace

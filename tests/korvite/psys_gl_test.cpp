@@ -2,6 +2,7 @@
 
 #include "common/config_parser.h"
 #include "gfx/curve.h"
+#include "korvite/camera.h"
 #include "korvite/draw.h"
 #include "korvite/glext.h"
 #include "korvite/psys_globals.h"
@@ -113,10 +114,11 @@ protected:
         caps = korvite_state::sys_caps;
         std::srand(1);
         psys::set_global_time(0);
-        Matrix4x4 view;
-        view.set_translation(Vector3(0, 0, 10));
-        set_matrix(XFORM_VIEW, view);
-        set_matrix(XFORM_PROJECTION, create_projection_matrix(half_pi, 1, 1, 100));
+        camera = std::make_unique<TargetCamera>(Vector3(0, 0, -10), Vector3(0, 0, 0));
+        camera->set_fov(half_pi);
+        camera->set_aspect(1);
+        camera->set_clipping_planes(1, 100);
+        camera->activate(0);
         clear(Color(0, 0, 0));
         clear_zbuffer(1);
     }
@@ -129,6 +131,7 @@ protected:
     }
 
     SysCaps caps;
+    std::unique_ptr<TargetCamera> camera;
 };
 
 TEST_F(PsysTest, BirthsCarryTheirFractionBetweenUpdates) {

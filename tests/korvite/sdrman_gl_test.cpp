@@ -2,6 +2,7 @@
 
 #include "korvite/glext.h"
 #include "korvite/render_state.h"
+#include "support/gl_errors.h"
 #include "support/gl_fixture.h"
 
 #include <GL/gl.h>
@@ -217,7 +218,10 @@ TEST_F(SdrManTest, DestroyingDeletesEveryShaderAndALaterUseStartsAfresh) {
     destroy_shaders();
     EXPECT_EQ(shaders, nullptr);
     // The object is gone: OpenGL no longer knows its name.
-    object_param(sdr, GL_OBJECT_TYPE_ARB);
+    {
+        ExpectGLError expected("GL_INVALID_VALUE in glGetObjectParameterivARB");
+        object_param(sdr, GL_OBJECT_TYPE_ARB);
+    }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE));
 
     EXPECT_NE(get_shader("solid.glsl", GL_FRAGMENT_SHADER_ARB), 0u);

@@ -246,6 +246,56 @@ TEST(TriMeshLimits, MoreVerticesThanSixteenBitIndicesAddressAreRefused) {
     GetCapturedStderr();
 }
 
+// A triangle that names a vertex the mesh does not hold would send the edges,
+// the normals and the draw calls past the vertex array.
+TEST(TriMeshLimits, TrianglesNamingMissingVerticesAreRefused) {
+    const Vertex three[] = {at(0, 0, 0), at(1, 0, 0), at(0, 1, 0)};
+    const Triangle past_the_end[] = {Triangle(0, 1, 2), Triangle(2, 1, 4)};
+    const Triangle valid_for_three[] = {Triangle(2, 1, 0)};
+    struct Case {
+        const char* name;
+        const Vertex* vertices;
+        unsigned long vcount;
+        const Triangle* triangles;
+        unsigned long tcount;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"new triangles", nullptr, 0, past_the_end, 2, "triangle 1 names vertex 4 of 4"},
+        {"fewer vertices, old triangles kept", three, 3, nullptr, 0,
+         "triangle 1 names vertex 3 of 3"},
+        {"fewer vertices and triangles past them", three, 3, past_the_end, 2,
+         "triangle 1 names vertex 4 of 3"},
+        {"no vertices", three, 0, valid_for_three, 1, "triangle 0 names vertex 2 of 0"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        TriMesh mesh = square();
+        CaptureStderr();
+        EXPECT_FALSE(mesh.set_data(c.vertices, c.vcount, c.triangles, c.tcount));
+        EXPECT_NE(GetCapturedStderr().find(std::string("E: TriMesh: ") + c.message),
+                  std::string::npos);
+        EXPECT_EQ(mesh.get_vertex_array()->get_count(), 4u);
+        EXPECT_EQ(triangle_indices(mesh), (std::vector<unsigned short>{0, 1, 2, 2, 1, 3}));
+        CaptureStderr();
+        EXPECT_EQ(mesh.get_edge_array()->get_count(), 5u);
+        GetCapturedStderr();
+    }
+
+    // New vertices with new triangles are checked against each other only.
+    TriMesh mesh = square();
+    EXPECT_TRUE(mesh.set_data(three, 3, valid_for_three, 1));
+    mesh.calculate_normals();
+    expect_vec_near(mesh.get_vertex_array()->get_data()[0].normal, Vector3(0, 0, -1));
+
+    // The constructor leaves the mesh empty.
+    CaptureStderr();
+    TriMesh built(three, 3, past_the_end, 2);
+    EXPECT_NE(GetCapturedStderr().find("triangle 1 names vertex 4 of 3"), std::string::npos);
+    EXPECT_EQ(built.get_vertex_array()->get_count(), 0u);
+    EXPECT_EQ(built.get_triangle_array()->get_count(), 0u);
+}
+
 TEST(TriMeshWinding, InvertingTwiceRestoresTheMeshExactly) {
     TriMesh mesh = square();
     mesh.calculate_normals();

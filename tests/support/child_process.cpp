@@ -1,9 +1,11 @@
 #include "support/child_process.h"
 
+#include "support/mesa_errors.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,22 +21,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+bool names(const std::string& entry, const std::string& name) {
+    return entry.compare(0, name.size() + 1, name + "=") == 0;
+}
+
 // The environment of this process with the entries of extra replacing those
-// of the same name.
+// of the same name. The program reports its GL errors on its standard error:
+// MESA_DEBUG is set unless extra sets it, and MESA_LOG_FILE, the log of a GL
+// test process (support/gl_errors.h), is not passed on.
 std::vector<std::string> merged_environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> add = extra;
+    if (std::none_of(extra.begin(), extra.end(),
+                     [](const std::string& x) { return names(x, "MESA_DEBUG"); })) {
+        add.push_back("MESA_DEBUG=1");
+    }
     std::vector<std::string> env;
     for (char** e = environ; *e; e++) {
         std::string entry = *e;
         std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& x : extra) {
-            replaced = replaced || x.compare(0, name.size() + 1, name + "=") == 0;
+        bool replaced = name == "MESA_LOG_FILE";
+        for (const std::string& x : add) {
+            replaced = replaced || names(x, name);
         }
         if (!replaced) {
             env.push_back(entry);
         }
     }
-    env.insert(env.end(), extra.begin(), extra.end());
+    env.insert(env.end(), add.begin(), add.end());
     return env;
 }
 
@@ -53,14 +66,15 @@ ChildProcess::~ChildProcess() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+        ended(-1);
     }
 }
 
 bool ChildProcess::start(const std::string& exe, const std::vector<std::string>& args,
                          const std::string& dir, const std::vector<std::string>& env) {
-    const std::string name = exe.substr(exe.rfind('/') + 1);
-    out_path_ = dir + "/" + name + ".stdout";
-    err_path_ = dir + "/" + name + ".stderr";
+    name_ = exe.substr(exe.rfind('/') + 1);
+    out_path_ = dir + "/" + name_ + ".stdout";
+    err_path_ = dir + "/" + name_ + ".stderr";
     // Everything the child needs is made before the fork, so that it only
     // redirects, changes directory and executes.
     std::vector<std::string> argv_strings{exe};
@@ -100,9 +114,12 @@ bool ChildProcess::running() {
     if (waitpid(pid_, &ws, WNOHANG) != pid_) {
         return true;
     }
-    pid_ = -1;
-    status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    ended(WIFEXITED(ws) ? WEXITSTATUS(ws) : -1);
     return false;
+}
+
+bool ChildProcess::send_signal(int sig) {
+    return running() && kill(pid_, sig) == 0;
 }
 
 bool ChildProcess::wait(int timeout_ms) {
@@ -111,9 +128,21 @@ bool ChildProcess::wait(int timeout_ms) {
     }
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    status_ = -1;
+    ended(-1);
     return false;
+}
+
+void ChildProcess::ended(int status) {
+    pid_ = -1;
+    status_ = status;
+    const std::vector<std::string> reports = mesa_error_lines(err());
+    if (!reports.empty()) {
+        std::string lines;
+        for (const std::string& line : reports) {
+            lines += "\n  " + line;
+        }
+        ADD_FAILURE() << name_ << " made GL errors:" << lines;
+    }
 }
 
 std::string ChildProcess::out() const {

@@ -21,6 +21,9 @@ public:
     // process's with the NAME=value entries of env added or replaced. Standard
     // output and error go to the files <exe name>.stdout and .stderr in the
     // directory. False (with a test failure) when it cannot start.
+    // MESA_DEBUG=1 is in its environment unless env sets it: a GL error that
+    // the program reports on its standard error fails the test when the
+    // program's end is seen (wait, running, or the kill on destruction).
     bool start(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
                const std::vector<std::string>& env = {});
 
@@ -29,6 +32,8 @@ public:
     bool wait(int timeout_ms);
     // True while the program has not ended.
     bool running();
+    // Sends the signal to the program; false when it is not running.
+    bool send_signal(int sig);
 
     // Its exit status (255 for exit(-1)), or -1 when it was ended by a signal.
     int status() const { return status_; }
@@ -36,9 +41,12 @@ public:
     std::string err() const;
 
 private:
+    // Records the end and checks the standard error for GL errors.
+    void ended(int status);
+
     pid_t pid_ = -1;
     int status_ = -1;
-    std::string out_path_, err_path_;
+    std::string name_, out_path_, err_path_;
 };
 
 // Runs the program to its end within timeout_ms (a test failure otherwise).

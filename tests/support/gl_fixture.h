@@ -6,7 +6,9 @@
 //   korvite_add_test(<folder>_gl_tests GL SOURCES ... LIBS ...)
 // and its tests derive their fixtures from GLTest (override config() for
 // another window), drawing into the back buffer and reading it back with the
-// helpers of support/gl_pixels.h.
+// helpers of support/gl_pixels.h. A GL error made in a test fails it; a test
+// that makes one on purpose declares it with ExpectGLError
+// (support/gl_errors.h).
 //
 // The probe runs once per process, so tests that read the start-up logs rely
 // on CTest running every test in a process of its own. Code that ends in

@@ -22,3 +22,13 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
            "leak:swrast_dri.so\n"
            "leak:libLLVM-15.so\n";
 }
+
+// Mesa's driver uses dynamic TLS; with __tls_get_addr tracked, LeakSanitizer's
+// record of those blocks can hold a bogus range at exit, and the leak check
+// then crashes reading it (about one exit in two, in processes that drew
+// textured fades).
+// Without the tracking the driver's TLS is not scanned, which only matters
+// for the driver's own blocks, and those are suppressed above.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}

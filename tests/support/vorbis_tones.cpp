@@ -7,6 +7,18 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORBIS_TONES_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VORBIS_TONES_LEAK_CHECKED 1
+#endif
+#ifdef VORBIS_TONES_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr int chunk_frames = 1024;
@@ -50,10 +62,24 @@ void append_holes(std::string& out, ogg_stream_state& os, int pages, ogg_int64_t
     }
 }
 
+// libvorbisenc 1.3.7 loses a block of its set-up for 6 channels at 44.1 and
+// 48 kHz, which vorbis_info_clear does not free; a leak check would count it
+// against the test that asked for such a track.
+int init_encoder(vorbis_info* vi, const ToneLink& link) {
+#ifdef VORBIS_TONES_LEAK_CHECKED
+    __lsan_disable();
+#endif
+    const int result = vorbis_encode_init_vbr(vi, link.channels, link.rate, quality);
+#ifdef VORBIS_TONES_LEAK_CHECKED
+    __lsan_enable();
+#endif
+    return result;
+}
+
 bool encode_link(std::string& out, const ToneLink& link, int serial, const HoleRun* holes) {
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, link.channels, link.rate, quality) != 0) {
+    if (init_encoder(&vi, link) != 0) {
         vorbis_info_clear(&vi);
         return false;
     }

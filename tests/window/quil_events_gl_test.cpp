@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 // The loop with a real SDL window: events pushed onto SDL's own queue.
 
@@ -104,6 +108,26 @@ TEST_F(LoopTest, WithoutIdleHandlersEachPassWaitsForOneEvent) {
     EXPECT_EQ(calls, "key 97;");
     ASSERT_TRUE(quil::loop_pass());
     EXPECT_EQ(calls, "key 97;key 98;");
+}
+
+// SDL's own wait sleeps through signals; the loop's wait must not.
+TEST_F(LoopTest, TerminationSignalDuringTheWaitEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            remove_dir_at_exit();
+            alarm(60); // a wait that never ends fails the test instead of hanging it
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                kill(getpid(), SIGTERM);
+            }).detach();
+            // Window events may end a wait before the signal comes; the
+            // signal must end the loop at the latest in the wait after them.
+            while (quil::loop_pass()) {
+            }
+            exit(3);
+        },
+        testing::ExitedWithCode(255), "caught signal 15, exiting");
 }
 
 TEST_F(LoopTest, IdleHandlerRegisteredByACallbackRunsFromTheNextPass) {
