@@ -4,7 +4,7 @@
 // around it). Needs a display (under Xvfb: with_display); the files and the
 // context's logs go to a scratch directory. On a shared machine compare runs
 // with --benchmark_repetitions=12 --benchmark_enable_random_interleaving=true.
-#include "korvite/gfx_context.h"
+#include "bench_context.h"
 #include "korvite/image.h"
 #include "korvite/screen_capture.h"
 
@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -110,15 +109,8 @@ std::string read_all(const char* path) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvite_capture_XXXXXX").string();
-    const char* dir = mkdtemp(pattern.data());
-    std::error_code ec;
-    if (dir) {
-        std::filesystem::current_path(dir, ec);
-    }
-    if (!dir || ec || !create_graphics_context(width, height, false)) {
-        std::fprintf(stderr, "capture_bench: no graphics context (is there a display?)\n");
+    BenchContext context("capture_bench", width, height);
+    if (!context.is_open()) {
         return 1;
     }
     draw_frame();
@@ -128,8 +120,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "capture_bench: engine.tga and bare.tga differ\n");
     }
     benchmark::Shutdown();
-    destroy_graphics_context();
-    std::filesystem::current_path("/", ec);
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }

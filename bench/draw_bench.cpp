@@ -5,8 +5,8 @@
 // context's log files go to a scratch directory.
 #include "korvite/draw.h"
 
+#include "bench_context.h"
 #include "grid.h"
-#include "korvite/gfx_context.h"
 #include "korvite/glext.h"
 #include "korvite/render_state.h"
 #include "korvite/trimesh.h"
@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -191,22 +190,13 @@ BENCHMARK(BM_bare_immediate_quads)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvite_draw_XXXXXX").string();
-    const char* dir = mkdtemp(pattern.data());
-    std::error_code ec;
-    if (dir) {
-        std::filesystem::current_path(dir, ec);
-    }
-    if (!dir || ec || !create_graphics_context(256, 256, false)) {
-        std::fprintf(stderr, "draw_bench: no graphics context (is there a display?)\n");
+    BenchContext context("draw_bench", 256, 256);
+    if (!context.is_open()) {
         return 1;
     }
     set_lighting(false);
     set_matrix(XFORM_PROJECTION, Matrix4x4());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    destroy_graphics_context();
-    std::filesystem::current_path("/", ec);
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }

@@ -3,11 +3,11 @@
 // direct Bernstein evaluation of its 32 patches, in the same run. Each
 // iteration builds a fresh mesh, as Irrlicht does. "per_vertex" is the time
 // per vertex made.
+#include "irrlicht_null.h"
 #include "korvite/mesh_gen.h"
 #include "korvite/teapot.h"
 
 #include <benchmark/benchmark.h>
-#include <irrlicht/irrlicht.h>
 
 #include <cmath>
 #include <cstdint>
@@ -35,10 +35,7 @@ void per_vertex(benchmark::State& state, unsigned long vertices) {
 
 const scene::IGeometryCreator* geometry() {
     static IrrlichtDevice* device = [] {
-        SIrrlichtCreationParameters params;
-        params.DriverType = video::EDT_NULL;
-        params.LoggingLevel = ELL_NONE;
-        IrrlichtDevice* d = createDeviceEx(params);
+        IrrlichtDevice* d = create_null_device();
         if (!d) {
             std::fprintf(stderr, "mesh_gen_bench: no Irrlicht null device\n");
             std::exit(1);

@@ -3,10 +3,10 @@
 // empty scene nodes with rotation animators (null driver, no display); a
 // 1000-key track against a flat vector of key times searched with
 // std::upper_bound; and a particle's static-time step against a bare vector.
+#include "irrlicht_null.h"
 #include "korvite/xform_node.h"
 
 #include <benchmark/benchmark.h>
-#include <irrlicht/irrlicht.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -71,10 +71,7 @@ void node_tree(benchmark::State& state) {
 
 void irrlicht_tree(benchmark::State& state) {
     using namespace irr;
-    SIrrlichtCreationParameters params;
-    params.DriverType = video::EDT_NULL;
-    params.LoggingLevel = ELL_NONE;
-    IrrlichtDevice* device = createDeviceEx(params);
+    IrrlichtDevice* device = create_null_device();
     if (!device) {
         state.SkipWithError("no Irrlicht null device");
         return;

@@ -2,6 +2,7 @@
 // (the graphics-configuration '=' ';' or the particle-file ':' '#', and the
 // separators); the rest is the file.
 #include "common/config_parser.h"
+#include "scratch_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,21 +10,6 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
-
-// The loader reads a named file; a file in memory (/dev/shm) keeps the runs fast.
-static std::string scratch_path() {
-    const char* tmp = std::getenv("TMPDIR");
-    const char* dirs[] = {"/dev/shm", tmp && *tmp ? tmp : "/tmp"};
-    for (const char* dir : dirs) {
-        std::string path = std::string(dir) + "/config_parser_fuzz.XXXXXX";
-        int fd = mkstemp(path.data());
-        if (fd >= 0) {
-            close(fd);
-            return path;
-        }
-    }
-    std::abort();
-}
 
 static void configure(std::uint8_t mode) {
     set_parser_state(0, (mode & 1) ? ':' : '=');
@@ -33,7 +19,7 @@ static void configure(std::uint8_t mode) {
 }
 
 static const std::string& input_path() {
-    static const std::string path = scratch_path();
+    static const std::string path = make_scratch_file("config_parser_fuzz");
     static const bool removed_at_exit = std::atexit([] { unlink(input_path().c_str()); }) == 0;
     (void)removed_at_exit;
     return path;
@@ -45,12 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     configure(data[0]);
-    std::FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp) {
-        std::abort();
-    }
-    std::fwrite(data + 1, 1, size - 1, fp);
-    std::fclose(fp);
+    write_scratch_file(path, data + 1, size - 1);
 
     if (load_config_file(path.c_str()) != 0) {
         std::abort();

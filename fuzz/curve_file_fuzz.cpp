@@ -2,6 +2,7 @@
 // loads is evaluated (by parameter and by arc length) and must survive a save
 // and a second load unchanged, to the six decimals the format keeps.
 #include "gfx/curve_file.h"
+#include "scratch_file.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,24 +12,9 @@
 #include <string>
 #include <unistd.h>
 
-// The reader takes a named file; a file in memory (/dev/shm) keeps runs fast.
-static std::string scratch_path(const char* name) {
-    const char* tmp = std::getenv("TMPDIR");
-    const char* dirs[] = {"/dev/shm", tmp && *tmp ? tmp : "/tmp"};
-    for (const char* dir : dirs) {
-        std::string path = std::string(dir) + "/" + name + ".XXXXXX";
-        int fd = mkstemp(path.data());
-        if (fd >= 0) {
-            close(fd);
-            return path;
-        }
-    }
-    std::abort();
-}
-
 struct Scratch {
-    std::string input = scratch_path("curve_file_fuzz");
-    std::string saved = scratch_path("curve_file_fuzz_saved");
+    std::string input = make_scratch_file("curve_file_fuzz");
+    std::string saved = make_scratch_file("curve_file_fuzz_saved");
     ~Scratch() {
         unlink(input.c_str());
         unlink(saved.c_str());
@@ -61,12 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Scratch scratch;
     set_curve_message_sink(drop_message);
 
-    std::FILE* fp = std::fopen(scratch.input.c_str(), "wb");
-    if (!fp) {
-        std::abort();
-    }
-    std::fwrite(data, 1, size, fp);
-    std::fclose(fp);
+    write_scratch_file(scratch.input, data, size);
 
     Curve* curve = load_curve(scratch.input.c_str());
     if (!curve) {

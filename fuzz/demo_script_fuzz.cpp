@@ -7,6 +7,7 @@
 #include "dsys/demosys.h"
 #include "dsys/image_fx.h"
 #include "dsys/script.h"
+#include "scratch_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,23 +29,8 @@ protected:
 const char* const part_names[] = {"a", "b", "c"};
 QuietPart parts[] = {QuietPart("a"), QuietPart("b"), QuietPart("c")};
 
-// The reader opens a named file; a file in memory (/dev/shm) keeps runs fast.
-std::string scratch_path() {
-    const char* tmp = std::getenv("TMPDIR");
-    const char* dirs[] = {"/dev/shm", tmp && *tmp ? tmp : "/tmp"};
-    for (const char* dir : dirs) {
-        std::string path = std::string(dir) + "/demo_script_fuzz.XXXXXX";
-        int fd = mkstemp(path.data());
-        if (fd >= 0) {
-            close(fd);
-            return path;
-        }
-    }
-    std::abort();
-}
-
 const std::string& input_path() {
-    static const std::string path = scratch_path();
+    static const std::string path = make_scratch_file("demo_script_fuzz");
     static const bool removed_at_exit = std::atexit([] { unlink(input_path().c_str()); }) == 0;
     (void)removed_at_exit;
     return path;
@@ -96,12 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::uint32_t step = data[0] * 40u;
     const std::string& path = input_path();
-    std::FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp) {
-        std::abort();
-    }
-    std::fwrite(data + 1, 1, size - 1, fp);
-    std::fclose(fp);
+    write_scratch_file(path, data + 1, size - 1);
 
     reset_parts();
     DemoScript* ds = open_script(path.c_str());

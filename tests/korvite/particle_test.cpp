@@ -1,0 +1,105 @@
+#include "korvite/particle.h"
+
+#include "korvite/psys_globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Particles need no display: their steps only move nodes.
+
+namespace {
+
+struct Plain : Particle {
+    using Particle::Particle;
+    void draw() const override {}
+};
+
+class ParticleTest : public testing::Test {
+protected:
+    void TearDown() override { psys::set_global_time(0); }
+};
+
+TEST_F(ParticleTest, ClockIsMillisecondsInSeconds) {
+    psys::set_global_time(1250);
+    EXPECT_EQ(psys::global_time, 1.25f);
+    psys::set_global_time(0xFFFFFFFFu);
+    EXPECT_EQ(psys::global_time, static_cast<float>(4294967.295));
+}
+
+TEST_F(ParticleTest, MadeNowAtItsPosition) {
+    psys::set_global_time(2500);
+    Plain p(Vector3(1, 2, 3), Vector3(0, 1, 0), 0.5f, 4);
+    EXPECT_EQ(p.birth_time, 2.5f);
+    EXPECT_EQ(p.lifespan, 4);
+    EXPECT_EQ(p.friction, 0.5f);
+    EXPECT_EQ(p.get_position(time_none).z, 3);
+}
+
+TEST_F(ParticleTest, StepAddsTheForceThenAppliesFriction) {
+    psys::set_global_time(1000);
+    Plain p(Vector3(0, 0, 0), Vector3(1, 0, 0), 0.5f, 1);
+    p.update(Vector3(1, 2, 0));
+    EXPECT_EQ(p.velocity.x, 1);
+    EXPECT_EQ(p.velocity.y, 1);
+    p.update(Vector3(1, 2, 0));
+    EXPECT_EQ(p.velocity.x, 1);
+    EXPECT_EQ(p.velocity.y, 1.5f);
+    const Vector3 pos = p.get_position(time_none);
+    EXPECT_EQ(pos.x, 2);
+    EXPECT_EQ(pos.y, 2.5f);
+}
+
+TEST_F(ParticleTest, AliveUntilTheAgeReachesTheLifespanAndThenStill) {
+    psys::set_global_time(2000);
+    Plain p(Vector3(0, 0, 0), Vector3(1, 0, 0), 1, 1);
+    psys::set_global_time(2999);
+    EXPECT_TRUE(p.alive());
+    psys::set_global_time(3000);
+    EXPECT_FALSE(p.alive());
+    // At an age equal to the lifespan it still steps; beyond it, not.
+    p.update(Vector3());
+    EXPECT_EQ(p.get_position(time_none).x, 1);
+    psys::set_global_time(3001);
+    p.update(Vector3());
+    EXPECT_EQ(p.get_position(time_none).x, 1);
+}
+
+TEST_F(ParticleTest, BillboardFadesOverItsLifeAndKeepsItsLastLook) {
+    BillboardParticle b;
+    b.birth_time = 1;
+    b.lifespan = 4;
+    b.start_size = 10;
+    b.end_size = 30;
+    b.start_color = Color(1, 0, 0, 1);
+    b.end_color = Color(0, 0, 1, 0);
+    b.rot = 0.5f;
+    b.start_angle = 1;
+    psys::set_global_time(2000);
+    b.update(Vector3());
+    EXPECT_FLOAT_EQ(b.size, 15);
+    EXPECT_FLOAT_EQ(b.color.r, 0.75f);
+    EXPECT_FLOAT_EQ(b.color.b, 0.25f);
+    EXPECT_FLOAT_EQ(b.color.a, 0.75f);
+    EXPECT_FLOAT_EQ(b.angle, 1.5f);
+    psys::set_global_time(5000);
+    b.update(Vector3());
+    EXPECT_FLOAT_EQ(b.size, 30);
+    EXPECT_FLOAT_EQ(b.color.a, 0);
+    psys::set_global_time(6000);
+    b.update(Vector3());
+    EXPECT_FLOAT_EQ(b.size, 30);
+    EXPECT_FLOAT_EQ(b.angle, 3);
+}
+
+TEST(TextureRotation, TurnsAboutTheTextureCentre) {
+    const Matrix4x4 m = texture_rotation(half_pi);
+    const Vector3 centre = Vector3(0.5f, 0.5f, 0).transformed(m);
+    EXPECT_NEAR(centre.x, 0.5f, 1e-6);
+    EXPECT_NEAR(centre.y, 0.5f, 1e-6);
+    const Vector3 corner = Vector3(1, 0.5f, 0).transformed(m);
+    EXPECT_NEAR(std::fabs(corner.x - 0.5f) + std::fabs(corner.y - 0.5f), 0.5f, 1e-6);
+    EXPECT_NEAR(corner.x, 0.5f, 1e-6);
+}
+
+} // namespace
