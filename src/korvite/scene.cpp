@@ -260,8 +260,7 @@ void Scene::render_cube_map(Object* object, std::uint32_t time) const {
         if (std::find(unfit_cube_maps.begin(), unfit_cube_maps.end(), tex) ==
             unfit_cube_maps.end()) {
             unfit_cube_maps.push_back(tex);
-            warning("render_cube_map: a %dx%d cube map does not fit the %dx%d window, not "
-                    "rendered into",
+            warning("render_cube_map: cannot render into a %dx%d cube map in a %dx%d window",
                     tex->x, tex->y, window->x, window->y);
         }
         return;
