@@ -365,15 +365,7 @@ TEST_F(ScenePixelTest, ParticleSystemsAreDrawnAfterTheObjects) {
     int deletions = 0;
     std::vector<std::string> log;
     auto* quad = new CountedSystem(&deletions, &log, "quad");
-    ParticleSysParams p;
-    p.life = Fuzzy(100, 0);
-    p.friction = 1;
-    p.big_particles = true;
-    p.psize = Fuzzy(100, 0); // 2 units wide
-    p.color_start = p.color_end = Color(0, 0, 1, 1);
-    p.blend_dest = BLEND_ZERO;
-    p.birth_rate = Fuzzy(10, 0);
-    quad->set_params(p);
+    quad->set_params(opaque_quads(100, Color(0, 0, 1, 1))); // 2 units wide
     quad->set_position(Vector3(0, 0, -1), time_none);
     scene->add_particle_sys(quad);
     scene->add_particle_sys(new CountedSystem(&deletions, &log, "empty"));
