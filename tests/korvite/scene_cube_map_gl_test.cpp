@@ -311,6 +311,8 @@ TEST_F(CubeMapTest, ParticleSystemsAreDrawnIntoTheFaces) {
     EXPECT_TRUE(pixel_near(px[32 * 64 + 32] | 0xFF000000u, darkened(Color(0, 0, 1, 1), 0.5f), 3))
         << pixel_str(px[32 * 64 + 32]);
     EXPECT_TRUE(face_shows_wall(walls[1], 0.5f));
+    scene.reset(); // before the counter goes
+    EXPECT_EQ(deletions, 1);
 }
 
 TEST_F(CubeMapTest, RenderingIntoAnObjectWithoutACubeMapWarns) {

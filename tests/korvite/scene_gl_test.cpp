@@ -357,6 +357,8 @@ TEST_F(ScenePixelTest, ParticleSystemsAdvanceAtTheTopLevelAlsoWithoutACamera) {
     EXPECT_EQ(log, (std::vector<std::string>{"a update 1000", "b update 1000", "a update 1500",
                                              "b update 1500"}));
     EXPECT_EQ(psys::global_time, 1.5f);
+    scene.reset(); // before the counter goes
+    EXPECT_EQ(deletions, 2);
 }
 
 // After the objects, in the order they were added: a blue quad 2 units wide
@@ -379,6 +381,8 @@ TEST_F(ScenePixelTest, ParticleSystemsAreDrawnAfterTheObjects) {
     // Near the square's edge, outside the quad, it stays red.
     EXPECT_TRUE(pixel_near(read_pixel(128 + 36, 128), red));
     EXPECT_TRUE(pixel_near(read_pixel(128 - 36, 128), red));
+    scene.reset(); // before the counter goes
+    EXPECT_EQ(deletions, 2);
 }
 
 TEST_F(ScenePixelTest, ClearingOnlyWhenAutomatic) {
