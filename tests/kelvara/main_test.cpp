@@ -290,6 +290,97 @@ TEST_F(KelvaraRun, DistortionWithoutAFeederShowsTheEmptyRenderTarget) {
     EXPECT_GT(black, w * h * 2 / 5);
 }
 
+// The pixels of a captured frame, 0xAARRGGBB with rows top first; empty when
+// it does not load or is not width x height.
+std::vector<std::uint32_t> frame_pixels(const std::string& path, int width, int height) {
+    int w = 0, h = 0;
+    void* pixels = load_image(path.c_str(), &w, &h);
+    std::vector<std::uint32_t> out;
+    if (pixels && w == width && h == height) {
+        const std::uint32_t* p = static_cast<const std::uint32_t*>(pixels);
+        out.assign(p, p + w * h);
+    }
+    free_image(pixels);
+    return out;
+}
+
+int brightest_channel(std::uint32_t p) {
+    return static_cast<int>(std::max({(p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu}));
+}
+
+// Space from the start with the generated sky, galaxies and stars, drawn
+// through the distortion from 7 s until its rest at 16.425 s, as the demo's
+// own script does from 44 s: the scene and the ornament, then the wobbling
+// scene, then the plain scene again.
+TEST_F(KelvaraRun, SpaceShowsThroughTheDistortionAndAfterIt) {
+    ASSERT_TRUE(generate_data(dir.path(), 2, [](const std::string& path) {
+        return path.rfind("data/img/nebula_", 0) == 0 || path == "data/img/star.png" ||
+               path.rfind("data/galaxy", 0) == 0 || path == "data/stars.psys";
+    }));
+    write_file(dir.file("korvite.conf"), gl_test_config(320, 240));
+    write_file(dir.file("data/tex_list"), "data/img/star.png\n");
+    write_file(dir.file("demoscript"), "0 RENAME_PART distort zdistort\n"
+                                       "0 START_PART space\n"
+                                       "7000 SET_RTARGET space t0\n"
+                                       "7000 START_PART zdistort\n"
+                                       "16425 END_PART zdistort\n"
+                                       "16425 SET_RTARGET space fb\n"
+                                       "18000 END\n");
+    RunResult r = run({"-r", "-m", "-f", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(has_line(r.err, "E: error in demoscript command execution!")) << r.err;
+    ASSERT_EQ(shots_in(dir.path()).size(), 36u);
+
+    struct Look {
+        int red;    // pure red pixels: render target 0's placeholder
+        int bar;    // bright pixels along the top bar's row
+        int above;  // and along a row of sky below it
+        int centre; // mean brightness round the origin
+    };
+    auto look = [&](int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "korvite_shot%04d.tga", n);
+        const std::vector<std::uint32_t> p = frame_pixels(dir.file(name), 320, 240);
+        Look l{};
+        if (p.empty()) {
+            ADD_FAILURE() << name << " does not load";
+            return l;
+        }
+        for (std::uint32_t c : p) {
+            l.red += (c & 0xFFFFFFu) == 0xFF0000u;
+        }
+        for (int x = 16; x < 304; x++) {
+            l.bar += brightest_channel(p[19 * 320 + x]) > 160;
+            l.above += brightest_channel(p[50 * 320 + x]) > 160;
+        }
+        long sum = 0;
+        for (int y = 100; y < 140; y++) {
+            for (int x = 140; x < 180; x++) {
+                sum += brightest_channel(p[y * 320 + x]);
+            }
+        }
+        l.centre = static_cast<int>(sum / 1600);
+        return l;
+    };
+    // Before the first update no particle is born yet.
+    const int sky = look(0).centre;
+    const Look grown = look(6);
+    EXPECT_GT(grown.centre, 2 * sky + 30) << "sky " << sky;
+    EXPECT_GT(grown.bar, 200);
+    EXPECT_LT(grown.above, 30);
+    for (int n = 18; n <= 30; n++) {
+        SCOPED_TRACE(n);
+        const Look l = look(n);
+        EXPECT_EQ(l.red, 0);
+        EXPECT_GT(l.centre, 2 * sky + 30) << "sky " << sky;
+        EXPECT_LT(l.bar, 120) << "the bar straight";
+    }
+    const Look after = look(34);
+    EXPECT_EQ(after.red, 0);
+    EXPECT_GT(after.bar, 200);
+    EXPECT_GT(after.centre, 2 * sky + 30) << "sky " << sky;
+}
+
 // The end of the music ends the program; a track that no device plays
 // (1 Hz) is refused, and the demo runs silently to its END instead of
 // waiting at the exit for one buffer of half an hour.
