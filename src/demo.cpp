@@ -16,6 +16,7 @@
 #include "korvite/texman.h"
 #include "parts/distort.h"
 #include "parts/pipes.h"
+#include "parts/space.h"
 #include "window/quil_events.h"
 
 #include <SDL.h>
@@ -133,6 +134,8 @@ bool init() {
     // Each part builds everything it draws here; nothing is loaded later.
     // A part may take long to build.
     parts.push_back(new PipesPart());
+    handle_pending_signal();
+    parts.push_back(new SpacePart());
     handle_pending_signal();
     parts.push_back(new DistFx());
     handle_pending_signal();

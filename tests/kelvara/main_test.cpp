@@ -313,6 +313,10 @@ int channel(std::uint32_t p, int shift) {
     return static_cast<int>((p >> shift) & 0xFF);
 }
 
+int brightest_channel(std::uint32_t p) {
+    return std::max({channel(p, 16), channel(p, 8), channel(p, 0)});
+}
+
 // Pixels of the sparks' warm colours.
 int warm_pixels(const Frame& f) {
     int n = 0;
@@ -394,6 +398,73 @@ TEST_F(KelvaraRun, PipesPartPlaysFromTheGeneratedData) {
     EXPECT_GT(logo_match(logos, dir.file("data/img/presents.png"), 0.5f, 0.3f, 0.35f, 0.12f), 0.8);
     EXPECT_GT(logo_match(logos, dir.file("data/img/title.png"), 0.5f, 0.7f, 0.55f, 0.12f), 0.8);
     EXPECT_GT(middle_brightness(volcano), 180);
+}
+
+// Space from the start with the generated sky, galaxies and stars, drawn
+// through the distortion from 7 s until its rest at 16.425 s, as the demo's
+// own script does from 44 s: the scene and the ornament, then the wobbling
+// scene, then the plain scene again.
+TEST_F(KelvaraRun, SpaceShowsThroughTheDistortionAndAfterIt) {
+    ASSERT_TRUE(generate_data(dir.path(), 2, [](const std::string& path) {
+        return path.rfind("data/img/nebula_", 0) == 0 || path == "data/img/star.png" ||
+               path.rfind("data/galaxy", 0) == 0 || path == "data/stars.psys";
+    }));
+    write_file(dir.file("korvite.conf"), gl_test_config(320, 240));
+    write_file(dir.file("data/tex_list"), "data/img/star.png\n");
+    write_file(dir.file("demoscript"), "0 RENAME_PART distort zdistort\n"
+                                       "0 START_PART space\n"
+                                       "7000 SET_RTARGET space t0\n"
+                                       "7000 START_PART zdistort\n"
+                                       "16425 END_PART zdistort\n"
+                                       "16425 SET_RTARGET space fb\n"
+                                       "18000 END\n");
+    RunResult r = run({"-r", "-m", "-f", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(has_line(r.err, "E: error in demoscript command execution!")) << r.err;
+    ASSERT_EQ(shots_in(dir.path()).size(), 36u);
+
+    struct Look {
+        int red;    // pure red pixels: render target 0's placeholder
+        int bar;    // bright pixels along the top bar's row
+        int above;  // and along a row of sky below it
+        int centre; // the middle's brightness, round the origin
+    };
+    auto look = [&](int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "korvite_shot%04d.tga", n);
+        const Frame f = load_frame(dir.file(name));
+        Look l{};
+        if (f.w * f.h != 320 * 240) {
+            ADD_FAILURE() << name << " is not a whole frame";
+            return l;
+        }
+        for (std::uint32_t c : f.pixels) {
+            l.red += (c & 0xFFFFFFu) == 0xFF0000u;
+        }
+        for (int x = 16; x < 304; x++) {
+            l.bar += brightest_channel(f.at(x, 19)) > 160;
+            l.above += brightest_channel(f.at(x, 50)) > 160;
+        }
+        l.centre = static_cast<int>(middle_brightness(f));
+        return l;
+    };
+    // Before the first update no particle is born yet.
+    const int sky = look(0).centre;
+    const Look grown = look(6);
+    EXPECT_GT(grown.centre, 2 * sky + 30) << "sky " << sky;
+    EXPECT_GT(grown.bar, 200);
+    EXPECT_LT(grown.above, 30);
+    for (int n = 18; n <= 30; n++) {
+        SCOPED_TRACE(n);
+        const Look l = look(n);
+        EXPECT_EQ(l.red, 0);
+        EXPECT_GT(l.centre, 2 * sky + 30) << "sky " << sky;
+        EXPECT_LT(l.bar, 120) << "the bar straight";
+    }
+    const Look after = look(34);
+    EXPECT_EQ(after.red, 0);
+    EXPECT_GT(after.bar, 200);
+    EXPECT_GT(after.centre, 2 * sky + 30) << "sky " << sky;
 }
 
 // The end of the music ends the program; a track that no device plays
