@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -28,6 +30,13 @@ Vector3 face_normal(const Vertex* verts, const std::uint16_t* corner, bool norma
         n.normalize();
     }
     return n;
+}
+
+// Element storage is raw memory holding elements that need no destruction.
+template <typename T>
+void free_elements(T* elements) {
+    static_assert(std::is_trivially_destructible<T>::value, "elements are freed unbuilt");
+    ::operator delete[](elements);
 }
 
 } // namespace
@@ -56,7 +65,7 @@ GeometryArray<T>::GeometryArray(const GeometryArray& other) : GeometryArray(othe
 
 template <typename T>
 GeometryArray<T>::~GeometryArray() {
-    delete[] data;
+    free_elements(data);
     delete_buffer_object();
 }
 
@@ -164,18 +173,21 @@ bool GeometryArray<T>::resize(unsigned long n, const T* src) {
     }
     T* fresh = nullptr;
     if (n) {
-        fresh = new (std::nothrow) T[n];
+        fresh = static_cast<T*>(::operator new[](n * sizeof(T), std::nothrow));
         if (!fresh) {
             error("GeometryArray: out of memory for %lu elements", n);
             return false;
         }
-        // Copied before the old storage goes, which the source may lie in.
+        // Elements are made once: copied from the source (before the old
+        // storage goes, which the source may lie in), or default-made.
         if (src) {
-            std::memcpy(static_cast<void*>(fresh), src, n * sizeof(T));
+            std::uninitialized_copy_n(src, n, fresh);
+        } else {
+            std::uninitialized_default_construct_n(fresh, n);
         }
     }
     drop_index_buffer_on_resize(n);
-    delete[] data;
+    free_elements(data);
     data = fresh;
     count = static_cast<std::uint32_t>(n);
     return true;

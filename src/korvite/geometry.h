@@ -80,7 +80,7 @@ static_assert(std::is_trivially_copyable<Triangle>::value &&
                   std::is_trivially_copyable<Edge>::value,
               "geometry records are copied bytewise");
 
-// Elements in client memory (owned, array new); a static array also keeps
+// Elements in client memory (owned); a static array also keeps
 // them in a buffer object (owned, deleted with the array), which is refilled
 // whenever the elements change or were handed out for writing. A static array
 // exists only where the capability record reports vertex buffer objects: a

@@ -61,6 +61,12 @@ protected:
     std::vector<std::unique_ptr<TestPart>> parts;
 };
 
+// One frame at the demo time t of the running clock.
+inline int frame_at(std::uint32_t t) {
+    demo_gl_fake_now += t - dsys::get_demo_time();
+    return dsys::update_graphics();
+}
+
 // Fills a rectangle of the frame buffer, (x, y) its lower left corner in
 // OpenGL's window coordinates, with an opaque colour.
 inline void fill_rect(int x, int y, int w, int h, float r, float g, float b) {

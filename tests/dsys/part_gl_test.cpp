@@ -22,12 +22,6 @@ constexpr std::uint32_t red = 0xFFFF0000;
 constexpr std::uint32_t green = 0xFF00FF00;
 constexpr std::uint32_t white = 0xFFFFFFFF;
 
-// One frame at the demo time t of the running clock.
-int frame_at(std::uint32_t t) {
-    demo_gl_fake_now += t - dsys::get_demo_time();
-    return dsys::update_graphics();
-}
-
 TEST_F(PartTest, LocalTimeCountsFromTheLastStart) {
     add("a");
     script("3000 START_PART a\n5000 START_PART a\n9000 END\n");

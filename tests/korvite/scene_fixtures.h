@@ -1,0 +1,101 @@
+// Scene-test helpers: a scene whose bookkeeping the tests can read, objects,
+// cameras, lights and curves that count their deletions, and emissive planes
+// whose colour is exactly what they show when the scene has no lights.
+#ifndef TESTS_KORVITE_SCENE_FIXTURES_H
+#define TESTS_KORVITE_SCENE_FIXTURES_H
+
+#include "common/color.h"
+#include "gfx/curve.h"
+#include "korvite/camera.h"
+#include "korvite/light.h"
+#include "korvite/primitives.h"
+#include "korvite/scene.h"
+#include "math/vector.h"
+
+#include <cstdint>
+
+class SceneView : public Scene {
+public:
+    using Scene::active_camera;
+    using Scene::ambient_light;
+    using Scene::auto_clear;
+    using Scene::bg_color;
+    using Scene::cube_cam;
+    using Scene::first_render;
+    using Scene::fog;
+    using Scene::fog_color;
+    using Scene::fog_far;
+    using Scene::fog_near;
+    using Scene::frame_count;
+    using Scene::frame_poly_count;
+    using Scene::halo_drawing;
+    using Scene::halo_size;
+    using Scene::lights;
+};
+
+// Each adds one to *deletions when it is destroyed.
+class CountedPlane : public ObjPlane {
+public:
+    CountedPlane(int* deletions, float alpha = 1.0f)
+        : ObjPlane(Vector3(0, 0, -1), Vector2(1, 1), 0), deletions(deletions) {
+        get_material_ptr()->alpha = alpha;
+    }
+    ~CountedPlane() override { ++*deletions; }
+
+private:
+    int* deletions;
+};
+
+class CountedCamera : public TargetCamera {
+public:
+    explicit CountedCamera(int* deletions)
+        : TargetCamera(Vector3(0, 0, -10), Vector3()), deletions(deletions) {}
+    ~CountedCamera() override { ++*deletions; }
+
+private:
+    int* deletions;
+};
+
+class CountedLight : public PointLight {
+public:
+    explicit CountedLight(int* deletions, const Vector3& pos = Vector3())
+        : PointLight(pos, Color(1, 1, 1, 1)), deletions(deletions) {}
+    ~CountedLight() override { ++*deletions; }
+
+private:
+    int* deletions;
+};
+
+class CountedCurve : public CatmullRomSplineCurve {
+public:
+    explicit CountedCurve(int* deletions) : deletions(deletions) {}
+    ~CountedCurve() override { ++*deletions; }
+
+private:
+    int* deletions;
+};
+
+// A square of side size at pos facing along normal, showing colour: its
+// emission, with the rest of its material black.
+inline Object* emissive_plane(const Vector3& pos, const Vector3& normal, float size,
+                              const Color& colour) {
+    Object* plane = new ObjPlane(normal, Vector2(size, size), 0);
+    Material m(Color(0, 0, 0, 1));
+    m.emissive_color = colour;
+    plane->set_material(m);
+    plane->set_position(pos, time_none);
+    return plane;
+}
+
+// The camera of the pixel tests: from (0, 0, -10) at the origin, y up.
+inline TargetCamera* front_camera() {
+    return new TargetCamera(Vector3(0, 0, -10), Vector3());
+}
+
+// 0xAARRGGBB of an opaque colour, as an 8-bit frame buffer holds it.
+inline std::uint32_t packed(const Color& c) {
+    auto channel = [](float v) { return std::uint32_t(v * 255.0f + 0.5f); };
+    return 0xFF000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+#endif
