@@ -33,13 +33,23 @@ const Vector3 targets[6] = {Vector3(1, 0, 0),  Vector3(-1, 0, 0), Vector3(0, 1, 
 // -1 outside any render, 0 in a top-level render, 1 in a cube-map face.
 int level = -1;
 
-template <typename T>
-T* find_named(const std::list<T*>& list, const char* name) {
+bool has_name(const XFormNode* node, const char* name) {
+    return node->name == name;
+}
+
+bool has_name(const Curve* curve, const char* name) {
+    return std::strcmp(curve->get_name(), name) == 0;
+}
+
+// The first item of that name in a list or in the light slots (whose empty
+// slots are skipped); null for a null name.
+template <typename T, typename Items>
+T* find_named(const Items& items, const char* name) {
     if (!name) {
         return nullptr;
     }
-    for (T* item : list) {
-        if (item->name == name) {
+    for (T* item : items) {
+        if (item && has_name(item, name)) {
             return item;
         }
     }
@@ -135,35 +145,19 @@ bool Scene::remove_object(const Object* object) {
 }
 
 Camera* Scene::get_camera(const char* name) const {
-    return find_named(cameras, name);
+    return find_named<Camera>(cameras, name);
 }
 
 Light* Scene::get_light(const char* name) const {
-    if (!name) {
-        return nullptr;
-    }
-    for (Light* light : lights) {
-        if (light && light->name == name) {
-            return light;
-        }
-    }
-    return nullptr;
+    return find_named<Light>(lights, name);
 }
 
 Object* Scene::get_object(const char* name) const {
-    return find_named(objects, name);
+    return find_named<Object>(objects, name);
 }
 
 Curve* Scene::get_curve(const char* name) const {
-    if (!name) {
-        return nullptr;
-    }
-    for (Curve* curve : curves) {
-        if (std::strcmp(curve->get_name(), name) == 0) {
-            return curve;
-        }
-    }
-    return nullptr;
+    return find_named<Curve>(curves, name);
 }
 
 XFormNode* Scene::get_node(const char* name) const {
@@ -266,8 +260,7 @@ void Scene::render_cube_map(Object* object, std::uint32_t time) const {
         if (std::find(unfit_cube_maps.begin(), unfit_cube_maps.end(), tex) ==
             unfit_cube_maps.end()) {
             unfit_cube_maps.push_back(tex);
-            warning("render_cube_map: a %dx%d cube map does not fit the %dx%d window, not "
-                    "rendered into",
+            warning("render_cube_map: cannot render into a %dx%d cube map in a %dx%d window",
                     tex->x, tex->y, window->x, window->y);
         }
         return;

@@ -316,28 +316,43 @@ protected:
     std::string config() const override { return gl_test_config(128, 48); }
 };
 
-TEST_F(SmallWindowCubeMapTest, CubeMapLargerThanTheWindowIsLeftAsItWas) {
-    const auto before = faces_of(*env);
-    Texture fits(32, 32, TEX_CUBE_MAP);
-    Object* small = new ObjSphere(1, 8);
-    small->set_position(Vector3(2, 0, 0), time_none);
-    small->get_material_ptr()->set_texture(&fits, TEXTYPE_ENVMAP);
-    scene->add_object(small);
-    const auto small_before = faces_of(fits);
-
+TEST_F(SmallWindowCubeMapTest, CubeMapThatDoesNotFitTheWindowIsLeftAsItWas) {
     CaptureStderr();
-    scene->render(0);
-    scene->render(40);
-    const std::string err = GetCapturedStderr();
-    EXPECT_EQ(faces_of(*env), before);
-    // Once for the texture, naming its size.
-    const std::string warning = "render_cube_map: a 64x64 cube map does not fit the 128x48 window";
-    const std::size_t at = err.find(warning);
-    EXPECT_NE(at, std::string::npos) << err;
-    EXPECT_EQ(err.find(warning, at + 1), std::string::npos) << err;
-    // A cube map that fits is rendered into beside it.
-    EXPECT_NE(faces_of(fits), small_before);
-    EXPECT_FALSE(sphere->get_render_params().hidden);
+    Texture sizeless(0, 0, TEX_CUBE_MAP); // has no frame to copy into
+    GetCapturedStderr();
+    const struct {
+        const char* name;
+        Texture* env;
+        const char* warning;
+    } cases[] = {
+        {"higher than the window", env.get(),
+         "W: render_cube_map: cannot render into a 64x64 cube map in a 128x48 window\n"},
+        {"without a size", &sizeless,
+         "W: render_cube_map: cannot render into a 0x0 cube map in a 128x48 window\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sphere->get_material_ptr()->set_texture(c.env, TEXTYPE_ENVMAP);
+        const auto before = faces_of(*c.env);
+        // A cube map that fits is rendered into beside it.
+        Texture fits(32, 32, TEX_CUBE_MAP);
+        Object* small = new ObjSphere(1, 8);
+        small->set_position(Vector3(2, 0, 0), time_none);
+        small->get_material_ptr()->set_texture(&fits, TEXTYPE_ENVMAP);
+        scene->add_object(small);
+        const auto small_before = faces_of(fits);
+
+        CaptureStderr();
+        scene->render(0);
+        scene->render(40);
+        // Once for the texture, naming its size.
+        EXPECT_EQ(GetCapturedStderr(), c.warning);
+        EXPECT_EQ(faces_of(*c.env), before);
+        EXPECT_NE(faces_of(fits), small_before);
+        EXPECT_FALSE(sphere->get_render_params().hidden);
+        ASSERT_TRUE(scene->remove_object(small));
+        delete small;
+    }
 }
 
 } // namespace
