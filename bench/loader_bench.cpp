@@ -132,8 +132,10 @@ void BM_load_scene_3ds(benchmark::State& state) {
 }
 BENCHMARK(BM_load_scene_3ds)->Unit(benchmark::kMillisecond);
 
-void BM_assimp_3ds(benchmark::State& state) {
-    const std::string& path = files().scene_3ds;
+// The file of the format through assimp, which picks the reader by the
+// file's extension.
+void BM_assimp(benchmark::State& state, bool ply) {
+    const std::string& path = ply ? files().mesh_ply : files().scene_3ds;
     Assimp::Importer importer;
     for (auto _ : state) {
         const aiScene* scene =
@@ -146,7 +148,7 @@ void BM_assimp_3ds(benchmark::State& state) {
     }
     set_rate(state);
 }
-BENCHMARK(BM_assimp_3ds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_assimp, 3ds, false)->Unit(benchmark::kMillisecond);
 
 void BM_lib3ds_floor(benchmark::State& state) {
     const char* path = files().scene_3ds.c_str();
@@ -176,21 +178,7 @@ void BM_load_mesh_ply(benchmark::State& state) {
 }
 BENCHMARK(BM_load_mesh_ply)->Unit(benchmark::kMillisecond);
 
-void BM_assimp_ply(benchmark::State& state) {
-    const std::string& path = files().mesh_ply;
-    Assimp::Importer importer;
-    for (auto _ : state) {
-        const aiScene* scene =
-            importer.ReadFile(path, aiProcess_Triangulate | aiProcess_GenSmoothNormals);
-        if (!scene || scene->mNumMeshes != 1 || scene->mMeshes[0]->mNumFaces != triangles) {
-            state.SkipWithError("assimp failed");
-            break;
-        }
-        importer.FreeScene();
-    }
-    set_rate(state);
-}
-BENCHMARK(BM_assimp_ply)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_assimp, ply, true)->Unit(benchmark::kMillisecond);
 
 // Every line read and every number on it converted; nothing is kept.
 void BM_fgets_strtof_floor(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "korvite/scene.h"
 #include "korvite/sys_caps.h"
 #include "korvite/texture.h"
+#include "mesh_contents.h"
 #include "support/expect_values.h"
 #include "support/fixtures_3ds.h"
 #include "support/temp_dir.h"
@@ -54,16 +55,6 @@ Texture* fake_cube_map(int size) {
     return stand_ins.back().get();
 }
 
-Node3ds node(NodeKind3ds kind, const char* name, std::uint16_t id,
-             std::uint16_t parent = no_parent_3ds) {
-    Node3ds n;
-    n.kind = kind;
-    n.name = name;
-    n.id = id;
-    n.parent = parent;
-    return n;
-}
-
 // One triangle in the file's x-y plane, winding counter-clockwise seen from
 // +z, with a still node of its name unless told otherwise.
 Mesh3ds triangle_mesh(const char* name, const char* material = "") {
@@ -97,21 +88,6 @@ Camera3ds camera(const char* name, float fov) {
     c.target = {0, 0, 1};
     c.fov = fov;
     return c;
-}
-
-std::vector<Vertex> vertices_of(const TriMesh& mesh) {
-    const GeometryArray<Vertex>* a = mesh.get_vertex_array();
-    return std::vector<Vertex>(a->get_data(), a->get_data() + a->get_count());
-}
-
-std::vector<std::vector<int>> triangles_of(const TriMesh& mesh) {
-    const GeometryArray<Triangle>* a = mesh.get_triangle_array();
-    std::vector<std::vector<int>> out;
-    for (unsigned long i = 0; i < a->get_count(); ++i) {
-        const std::uint16_t* v = a->get_data()[i].vertices;
-        out.push_back({v[0], v[1], v[2]});
-    }
-    return out;
 }
 
 std::vector<std::uint32_t> key_times(XFormNode* n) {
@@ -300,7 +276,7 @@ TEST_F(SceneLoaderTest, KeyFramesBecomeMillisecondTimes) {
         SCOPED_TRACE(c.name);
         Scene3ds s;
         s.meshes.push_back(triangle_mesh("Tri"));
-        Node3ds n = node(NodeKind3ds::object, "Tri", 0);
+        Node3ds n = node_3ds(NodeKind3ds::object, "Tri", 0);
         n.position = c.position;
         n.rotation = c.rotation;
         n.scale = c.scale;
@@ -318,12 +294,12 @@ TEST_F(SceneLoaderTest, KeyFramesBecomeMillisecondTimes) {
 
 TEST_F(SceneLoaderTest, FramesOfTheTracksInOrderOfFirstAppearance) {
     Scene3ds s;
-    Node3ds n = node(NodeKind3ds::object, "Tri", 0);
+    Node3ds n = node_3ds(NodeKind3ds::object, "Tri", 0);
     n.position = {{0, {}}, {30, {}}};
     n.rotation = {{10, {0, 0, 1}, 0}, {30, {0, 0, 1}, 1}};
     n.scale = {{20, {1, 1, 1}}, {0, {1, 1, 1}}};
     s.nodes.push_back(n);
-    Node3ds light = node(NodeKind3ds::light, "Omni01", 1);
+    Node3ds light = node_3ds(NodeKind3ds::light, "Omni01", 1);
     light.position = {{7, {}}, {3, {}}};
     s.nodes.push_back(light);
     s.lights.push_back(omni("Omni01"));
@@ -392,7 +368,7 @@ TEST_F(SceneLoaderTest, MaterialsTakeTheFileValues) {
         m.self_illum = c.self_illum;
         s.materials.push_back(m);
         s.meshes.push_back(triangle_mesh("Tri", "paint"));
-        s.nodes.push_back(node(NodeKind3ds::object, "Tri", 0));
+        s.nodes.push_back(node_3ds(NodeKind3ds::object, "Tri", 0));
         std::string err;
         std::unique_ptr<Scene> scene = load(s, &err);
         EXPECT_EQ(err, c.self_illum ? "self illuminating material: paint\n" : "");
@@ -421,7 +397,7 @@ TEST_F(SceneLoaderTest, FacesNamingNoMaterialKeepTheDefaults) {
         Scene3ds s;
         s.materials.push_back(material("paint"));
         s.meshes.push_back(triangle_mesh("Tri", name));
-        s.nodes.push_back(node(NodeKind3ds::object, "Tri", 0));
+        s.nodes.push_back(node_3ds(NodeKind3ds::object, "Tri", 0));
         std::unique_ptr<Scene> scene = load(s);
         ASSERT_TRUE(scene);
         const Material& mat = *scene->get_object("Tri")->get_material_ptr();
@@ -442,7 +418,7 @@ TEST_F(SceneLoaderTest, MapsGoIntoTheirSlotsByPath) {
     m.bump = {"BUMP.PNG", 0.3f};
     s.materials.push_back(m);
     s.meshes.push_back(triangle_mesh("Tri", "brick"));
-    s.nodes.push_back(node(NodeKind3ds::object, "Tri", 0));
+    s.nodes.push_back(node_3ds(NodeKind3ds::object, "Tri", 0));
     std::unique_ptr<Scene> scene = load(s);
     ASSERT_TRUE(scene);
     EXPECT_EQ(looked_up, (std::vector<std::string>{"data/img/brick.jpg", "data/img/fine.png",
@@ -510,7 +486,7 @@ TEST_F(SceneLoaderTest, AutomaticReflectionsMakeCubeMaps) {
         m.auto_reflection = c.refl;
         s.materials.push_back(m);
         s.meshes.push_back(triangle_mesh("Tri", "chrome"));
-        s.nodes.push_back(node(NodeKind3ds::object, "Tri", 0));
+        s.nodes.push_back(node_3ds(NodeKind3ds::object, "Tri", 0));
         std::string err;
         std::unique_ptr<Scene> scene = load(s, &err);
         EXPECT_EQ(err, c.message);
@@ -701,10 +677,10 @@ TEST_F(SceneLoaderTest, LinksWithLightsAndCamerasAreUndoneOnDeletion) {
     s.cameras.push_back(camera("Cam", 45));
     s.meshes.push_back(triangle_mesh("Under"));
     s.meshes.push_back(triangle_mesh("Over"));
-    s.nodes.push_back(node(NodeKind3ds::light, "Omni01", 0));
-    s.nodes.push_back(node(NodeKind3ds::object, "Under", 1, 0));
-    s.nodes.push_back(node(NodeKind3ds::object, "Over", 2));
-    s.nodes.push_back(node(NodeKind3ds::camera, "Cam", 3, 2));
+    s.nodes.push_back(node_3ds(NodeKind3ds::light, "Omni01", 0));
+    s.nodes.push_back(node_3ds(NodeKind3ds::object, "Under", 1, 0));
+    s.nodes.push_back(node_3ds(NodeKind3ds::object, "Over", 2));
+    s.nodes.push_back(node_3ds(NodeKind3ds::camera, "Cam", 3, 2));
     std::unique_ptr<Scene> scene = load(s);
     ASSERT_TRUE(scene);
     Object* under = scene->get_object("Under");
@@ -734,14 +710,14 @@ TEST_F(SceneLoaderTest, ParentLoopsThroughNamesAreBroken) {
     };
     const Case cases[] = {
         {"under a light node of its own name",
-         {node(NodeKind3ds::light, "A", 0), node(NodeKind3ds::object, "A", 1, 0),
-          node(NodeKind3ds::object, "B", 2)},
+         {node_3ds(NodeKind3ds::light, "A", 0), node_3ds(NodeKind3ds::object, "A", 1, 0),
+          node_3ds(NodeKind3ds::object, "B", 2)},
          "W: object \"A\" would be its own ancestor through \"A\": it gets no parent\n"},
         // lib3ds keeps root nodes sorted by name and finds a name depth
         // first: B is found under the light, A under B's other node.
         {"two objects",
-         {node(NodeKind3ds::light, "A", 0), node(NodeKind3ds::object, "B", 1, 0),
-          node(NodeKind3ds::object, "B", 2), node(NodeKind3ds::object, "A", 3, 2)},
+         {node_3ds(NodeKind3ds::light, "A", 0), node_3ds(NodeKind3ds::object, "B", 1, 0),
+          node_3ds(NodeKind3ds::object, "B", 2), node_3ds(NodeKind3ds::object, "A", 3, 2)},
          "W: object \"A\" would be its own ancestor through \"B\": it gets no parent\n"},
     };
     for (const Case& c : cases) {
