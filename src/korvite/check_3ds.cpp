@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -98,6 +99,11 @@ constexpr std::size_t key_header = 6;
 constexpr unsigned key_spline_flags = 0x1F;
 // A morph key holds an object name where other keys hold numbers.
 constexpr std::size_t morph_key = ~std::size_t(0);
+// A track flag: the keys repeat. lib3ds maps a time into the keys' range in
+// floats and then finds no key, and dereferences null, when the range is
+// empty or its ends are not exact floats (beyond 2^24).
+constexpr unsigned track_repeats = 0x0001;
+constexpr std::int64_t max_repeated_frame = 1 << 24;
 
 struct Chunk {
     std::uint16_t id;
@@ -287,11 +293,21 @@ bool Checker::track(const Chunk& c, std::size_t value) {
     const auto keys = static_cast<std::int32_t>(get(c.data() + 10, 4));
     std::size_t pos = c.data() + track_header;
     bool fits = keys >= 0;
+    // The number tracks are evaluated by ranges; hide and morph keys are not.
+    const bool repeats = (get(c.data(), 2) & track_repeats) && value != 0 && value != morph_key;
+    std::int32_t first = 0, last = 0;
     for (std::int32_t k = 0; fits && k < keys; ++k) {
         if (c.end - pos < key_header) {
             fits = false;
             break;
         }
+        const auto frame = static_cast<std::int32_t>(get(pos, 4));
+        if (repeats && std::abs(std::int64_t(frame)) > max_repeated_frame) {
+            return refuse("track at offset %zu repeats a key at frame %d, beyond frame %d", c.start,
+                          int(frame), int(max_repeated_frame));
+        }
+        first = k ? std::min(first, frame) : frame;
+        last = k ? std::max(last, frame) : frame;
         const unsigned flags = get(pos + 4, 2) & key_spline_flags;
         pos += key_header + 4 * std::size_t(__builtin_popcount(flags));
         if (value != morph_key) {
@@ -306,6 +322,10 @@ bool Checker::track(const Chunk& c, std::size_t value) {
     }
     if (!fits) {
         return refuse("track at offset %zu: %d keys do not fit its chunk", c.start, int(keys));
+    }
+    if (repeats && keys > 1 && first == last) {
+        return refuse("track at offset %zu repeats %d keys that are all at frame %d", c.start,
+                      int(keys), int(first));
     }
     return true;
 }
