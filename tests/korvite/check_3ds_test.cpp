@@ -445,6 +445,17 @@ TEST_F(Check3dsTest, FaultsAreRefusedNamingTheFaultAndItsOffset) {
              return Fault{b, "track" + at(c.offset) +
                                  " repeats a key at frame 16777217, beyond frame 16777216"};
          }},
+        {"a repeating track split over two chunks, its keys at one frame",
+         [] {
+             // lib3ds gathers the keys of both chunks into the box's track.
+             Bytes b = build(box_scene_3ds());
+             const ChunkRef3ds c = find(b, 0xB020);
+             Bytes copy(b.begin() + c.offset, b.begin() + c.offset + c.size);
+             put(copy, 6, 1, 2);
+             splice_3ds(b, find(b, 0xB002).offset, c.offset + c.size, copy);
+             return Fault{b, "track" + at(c.offset + c.size) +
+                                 " repeats 2 keys that are all at frame 0"};
+         }},
         {"a track without its header",
          [] {
              Bytes b = build(box_scene_3ds());
