@@ -39,6 +39,7 @@ const char* const music_name = "data/music/tidemoor.ogg";
 
 Timer timer;                    // run time, started as the last step of start-up
 bool timer_started;             // an all-zero timer would count from tick 0
+bool demo_clock_started;        // the demo system's clock runs in real time
 std::vector<dsys::Part*> parts; // owned; deleted by clean_up
 unsigned long avg_frame_time;   // sum of the frame durations in ms
 unsigned long frame_count;      // calls of update_gfx
@@ -53,6 +54,25 @@ void release_loaded(Texture* tex, const char* name) {
     if (tex && !find_texture(name)) {
         delete_texture(tex);
     }
+}
+
+// When the music started on the demo clock and how far the track had played
+// when the program ended: the two tell whether the music kept time with the
+// demo. Only in real time, where the demo clock is a clock.
+void report_music_sync() {
+    SdlvfProgress played;
+    if (!demo_clock_started || !sdlvf_progress(&played)) {
+        return;
+    }
+    if (played.first_callback == time_none) {
+        info("music: the track did not start");
+        return;
+    }
+    // Both clocks count the same ticks.
+    const std::uint32_t since = sys_get_msec() - played.first_callback;
+    const auto start = static_cast<std::int32_t>(dsys::get_demo_time() - since);
+    info("music: first buffer at demo time %d ms; %.3f s of the %.3f s track played at the end",
+         start, played.position, played.length);
 }
 
 // The whole window, presented at once so that it shows while the rest loads.
@@ -149,7 +169,7 @@ bool init() {
     if (command_line.render) {
         dsys::render_demo(command_line.render_fps, command_line.render_path);
     } else {
-        dsys::start_demo();
+        demo_clock_started = dsys::start_demo();
     }
     // A track that cannot be played leaves the demo silent.
     if (command_line.music) {
@@ -189,6 +209,7 @@ void clean_up() {
     // Read first, so that the shut-down is not counted.
     std::uint32_t run_time = timer_started ? timer_getmsec(&timer) : 0;
     if (command_line.music) {
+        report_music_sync();
         sdlvf_done();
     }
     SDL_ShowCursor(1);

@@ -4,6 +4,8 @@
 #include "dsys/sdlvf.h"
 #include "dsys/sdlvf_internal.h"
 
+#include "common/timer.h"
+
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <SDL.h>
 #include <vorbis/vorbisfile.h>
@@ -84,6 +86,7 @@ void audio_close() {
 
 std::atomic<int> audio_stopped{0};
 std::atomic<int> audio_reopen{0};
+std::atomic<std::uint32_t> audio_first_callback{time_none};
 
 int decoder_open(const char* path) {
     buflen = 0;
@@ -92,6 +95,7 @@ int decoder_open(const char* path) {
     reopen = 0;
     audio_stopped.store(0, std::memory_order_relaxed);
     audio_reopen.store(0, std::memory_order_relaxed);
+    audio_first_callback.store(time_none, std::memory_order_relaxed);
 
     FILE* file = std::fopen(path, "rb");
     if (!file) {
@@ -106,6 +110,9 @@ int decoder_open(const char* path) {
 }
 
 void audio_callback(void* /*userdata*/, unsigned char* stream, int len) {
+    if (audio_first_callback.load(std::memory_order_relaxed) == time_none) {
+        audio_first_callback.store(sys_get_msec(), std::memory_order_relaxed);
+    }
     // Events found by the previous callback reach the main thread now.
     if (stopped || reopen) {
         audio_stopped.store(stopped, std::memory_order_relaxed);
@@ -201,6 +208,21 @@ int sdlvf_seek(double seconds) {
 void sdlvf_done() {
     audio_close();
     ov_clear(&audio_vf);
+}
+
+bool sdlvf_progress(SdlvfProgress* progress) {
+    SDL_LockAudio();
+    const double position = ov_time_tell(&audio_vf);
+    const double length = ov_time_total(&audio_vf, -1);
+    SDL_UnlockAudio();
+    // Both are negative error codes when nothing is open.
+    if (position < 0 || length < 0) {
+        return false;
+    }
+    progress->first_callback = audio_first_callback.load(std::memory_order_relaxed);
+    progress->position = position;
+    progress->length = length;
+    return true;
 }
 
 const char* sdlvf_strerror(int code) {

@@ -4,6 +4,8 @@
 #ifndef DSYS_SDLVF_H
 #define DSYS_SDLVF_H
 
+#include <cstdint>
+
 // The status codes; sdlvf_strerror gives their texts.
 enum {
     SDLVF_PLAYING = 0,
@@ -25,6 +27,16 @@ int sdlvf_check();
 int sdlvf_seek(double seconds);
 // Closes the device, then releases the decoder; harmless when nothing is open.
 void sdlvf_done();
+// How far the open track has played, for the report at the end of a run.
+struct SdlvfProgress {
+    // sys_get_msec at the first callback since sdlvf_init; time_none before it.
+    std::uint32_t first_callback;
+    double position; // seconds decoded for the device so far
+    double length;   // seconds of the whole track
+};
+// Reads the progress with the audio thread locked out; false when no track is
+// open.
+bool sdlvf_progress(SdlvfProgress* progress);
 // The text of a status code; codes outside 0..5 get "unknown audio error".
 const char* sdlvf_strerror(int code);
 

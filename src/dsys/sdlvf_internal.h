@@ -4,6 +4,7 @@
 #define DSYS_SDLVF_INTERNAL_H
 
 #include <atomic>
+#include <cstdint>
 
 // Decoder errors in a row after which the track counts as ended.
 constexpr int sdlvf_max_decode_errors = 32;
@@ -12,6 +13,8 @@ constexpr int sdlvf_max_decode_errors = 32;
 // logical bitstream began and the device must be reopened for it.
 extern std::atomic<int> audio_stopped;
 extern std::atomic<int> audio_reopen;
+// sys_get_msec at the first callback since decoder_open, time_none until then.
+extern std::atomic<std::uint32_t> audio_first_callback;
 
 // Opens the track for decoding and resets the callback's state and the two
 // flags, with the device closed: 0, 2 or 3.

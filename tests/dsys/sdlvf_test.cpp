@@ -1,6 +1,8 @@
 #include "dsys/sdlvf.h"
 #include "dsys/sdlvf_internal.h"
 
+#include "common/timer.h"
+#include "support/fake_clock.h"
 #include "support/temp_dir.h"
 #include "support/vorbis_tones.h"
 
@@ -501,6 +503,41 @@ TEST_F(SdlvfCallbackTest, SeekMovesThePlaybackPosition) {
         heard += unmarked(run(len));
     }
     EXPECT_EQ(heard, total);
+}
+
+TEST_F(SdlvfCallbackTest, ProgressCountsFromTheFirstCallback) {
+    SdlvfProgress progress{};
+    EXPECT_FALSE(sdlvf_progress(&progress)) << "nothing open";
+
+    // 0.5 s of stereo at 44.1 kHz, 4 bytes a frame.
+    const std::string path = fixture("short.ogg", encode_tones({{44100, 2, 22050}}));
+    ASSERT_EQ(decoder_open(path.c_str()), SDLVF_PLAYING);
+    struct RealClockAtEnd {
+        ~RealClockAtEnd() { use_real_clock(); }
+    } real_clock_at_end;
+    use_fake_clock(5000);
+    ASSERT_TRUE(sdlvf_progress(&progress));
+    EXPECT_EQ(progress.first_callback, time_none);
+    EXPECT_EQ(progress.position, 0.0);
+    EXPECT_NEAR(progress.length, 0.5, 1e-9);
+
+    const int len = device_bytes(2);
+    run(len);
+    fake_clock_now += 46;
+    run(len);
+    ASSERT_TRUE(sdlvf_progress(&progress));
+    EXPECT_EQ(progress.first_callback, 5000u);
+    EXPECT_NEAR(progress.position, 2.0 * 2048 / 44100, 1e-9);
+
+    // A new track counts from its own first callback.
+    sdlvf_done();
+    ASSERT_EQ(decoder_open(path.c_str()), SDLVF_PLAYING);
+    ASSERT_TRUE(sdlvf_progress(&progress));
+    EXPECT_EQ(progress.first_callback, time_none);
+    fake_clock_now += 100;
+    run(len);
+    ASSERT_TRUE(sdlvf_progress(&progress));
+    EXPECT_EQ(progress.first_callback, 5146u);
 }
 
 } // namespace

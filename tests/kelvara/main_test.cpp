@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -469,17 +470,29 @@ TEST_F(KelvaraRun, SpaceShowsThroughTheDistortionAndAfterIt) {
 
 // The end of the music ends the program; a track that no device plays
 // (1 Hz) is refused, and the demo runs silently to its END instead of
-// waiting at the exit for one buffer of half an hour.
+// waiting at the exit for one buffer of half an hour. A track that plays
+// is reported at the end: when it started on the demo clock and how far it
+// got.
 TEST_F(KelvaraRun, EndOfTheMusicEndsTheProgram) {
     struct Case {
         const char* name;
         const char* script;
         ToneLink tone;
         bool music_ends;
+        const char* played; // the end of the music line, or null for none
     };
     const Case cases[] = {
-        {"a track shorter than the script", "600s END\n", {44100, 2, 4410}, true},
-        {"a track at 1 Hz", "200 END\n", {1, 1, 4}, false},
+        {"a track shorter than the script",
+         "600s END\n",
+         {44100, 2, 4410},
+         true,
+         "; 0.100 s of the 0.100 s track played at the end"},
+        {"a track at 1 Hz", "200 END\n", {1, 1, 4}, false, nullptr},
+        {"a track longer than the script",
+         "200 END\n",
+         {22050, 1, 22050 * 60},
+         false,
+         " s of the 60.000 s track played at the end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,6 +507,20 @@ TEST_F(KelvaraRun, EndOfTheMusicEndsTheProgram) {
             << r.err;
         EXPECT_NE(r.out.find("average frame time: "), std::string::npos) << r.out;
         EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+        const std::string music = "I: music: first buffer at demo time ";
+        std::string line;
+        std::istringstream lines(r.out);
+        while (std::getline(lines, line) && line.rfind(music, 0) != 0) {
+        }
+        if (!c.played) {
+            EXPECT_NE(line.rfind(music, 0), 0u) << r.out;
+            continue;
+        }
+        ASSERT_EQ(line.rfind(music, 0), 0u) << r.out;
+        // The device opens after the demo clock has started.
+        char* rest = nullptr;
+        EXPECT_GE(std::strtol(line.c_str() + music.size(), &rest, 10), 0) << line;
+        EXPECT_NE(std::string(rest).find(c.played), std::string::npos) << line;
     }
 }
 

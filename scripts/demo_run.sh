@@ -1,0 +1,54 @@
+# Sourced by the scripts that run the demo: building its programs in build/,
+# a fresh data set, and the changes a measuring run makes to that set.
+# Needs packages.sh sourced first and $root set to the source tree.
+
+# Configures build/ (RelWithDebInfo) and builds the targets named.
+build_targets() {
+    install_missing_packages
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "$@"
+}
+
+# Writes a new data set into the directory, which must exist.
+fresh_data_set() {
+    "$root/build/tools/datagen/datagen" "$1"
+}
+
+# Sets the window size WxH in the data set's korvite.conf.
+set_window_size() {
+    [[ $2 =~ ^[0-9]+x[0-9]+$ ]] || {
+        echo "a window size is WIDTHxHEIGHT, not \"$2\"" >&2
+        return 1
+    }
+    sed -i "s/^resolution = .*/resolution = $2/" "$1/korvite.conf"
+}
+
+# Ends the data set's demo script at the given second: the commands due
+# before it are kept, and an END follows them.
+cut_script() {
+    [[ $2 =~ ^[0-9]+$ ]] || {
+        echo "a script end is whole seconds, not \"$2\"" >&2
+        return 1
+    }
+    local script=$1/demoscript
+    awk -v end="$(($2 * 1000))" '
+        /^[ \t]*(#|$)/ { print; next }
+        {
+            t = $1 + 0
+            if ($1 ~ /s$/) t *= 1000
+            if (t < end) print
+        }
+        END { print end " END" }' "$script" >"$script.cut"
+    mv "$script.cut" "$script"
+}
+
+# Runs the command with the demo's video driver and, unless a sound device
+# or driver is there, SDL's dummy audio driver, which plays in real time.
+with_demo_drivers() {
+    export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11}
+    if [ -z "${SDL_AUDIODRIVER:-}" ] && [ -z "${PULSE_SERVER:-}" ] &&
+        ! compgen -G '/dev/snd/pcmC*' >/dev/null; then
+        export SDL_AUDIODRIVER=dummy
+    fi
+    "$@"
+}
