@@ -15,6 +15,7 @@
 #include "korvite/image_ops.h"
 #include "korvite/texman.h"
 #include "parts/distort.h"
+#include "parts/pipes.h"
 #include "window/quil_events.h"
 
 #include <SDL.h>
@@ -130,7 +131,11 @@ bool init() {
     }
 
     // Each part builds everything it draws here; nothing is loaded later.
+    // A part may take long to build.
+    parts.push_back(new PipesPart());
+    handle_pending_signal();
     parts.push_back(new DistFx());
+    handle_pending_signal();
     for (dsys::Part* part : parts) {
         dsys::add_part(part);
     }

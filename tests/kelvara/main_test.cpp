@@ -239,7 +239,7 @@ TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
         SCOPED_TRACE(c.name);
         renew(dir);
         // A command for a part that does not exist fails and the demo goes on.
-        make_run_dir("0 START_PART pipes\n200 END\n");
+        make_run_dir("0 START_PART nosuchpart\n200 END\n");
         RunResult r = run(c.args);
         EXPECT_EQ(r.status, 0) << r.err;
         std::vector<std::string> expected;
@@ -326,7 +326,7 @@ protected:
     // Starts the program and waits until its event loop runs: the script's
     // first command has then failed and been logged.
     void start(const std::vector<std::string>& args,
-               const std::string& script = "0 START_PART pipes\n600s END\n") {
+               const std::string& script = "0 START_PART nosuchpart\n600s END\n") {
         ASSERT_FALSE(display.name().empty());
         make_run_dir(script);
         ASSERT_TRUE(program.start(kelvara, args, dir.path(), program_env(display.name())));
@@ -483,7 +483,7 @@ protected:
         fs::create_directory(dir.file("data"));
         ASSERT_TRUE(write_png(dir.file("data/quarters.png"), quarters(), false));
         // An opaque fade from white to white over the picture, for ten minutes.
-        start({"-m"}, "0 START_PART pipes\n"
+        start({"-m"}, "0 START_PART nosuchpart\n"
                       "0 FX fade 0 600s <1,1,1> data/quarters.png\n"
                       "600s END\n");
     }
@@ -712,7 +712,7 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
     for (const Case& c : {limit, read_only}) {
         SCOPED_TRACE(c.name);
         renew(dir);
-        make_run_dir("0 START_PART pipes\n200 END\n");
+        make_run_dir("0 START_PART nosuchpart\n200 END\n");
         if (c.read_only_dir) {
             // Readable on the way in, for the user the program runs as.
             const fs::perms read_and_enter = fs::perms::owner_read | fs::perms::owner_exec |
