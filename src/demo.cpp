@@ -13,6 +13,7 @@
 #include "korvite/gfx_config.h"
 #include "korvite/gfx_context.h"
 #include "korvite/image_ops.h"
+#include "korvite/scene_loader.h"
 #include "korvite/texman.h"
 #include "parts/distort.h"
 #include "parts/pipes.h"
@@ -129,6 +130,8 @@ bool init() {
     if (!load_texture_list(texture_list_name)) {
         return false;
     }
+    // Texture names in 3DS materials are looked up in the image folder.
+    set_scene_data_path("data/img");
 
     // Each part builds everything it draws here; nothing is loaded later.
     // A part may take long to build.

@@ -1,5 +1,6 @@
 #include "korvite/ply.h"
 
+#include "mesh_contents.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -28,21 +29,6 @@ std::string header(int nv, int nf) {
 
 const std::string three_vertices = "0 0 0\n1 0 0\n0 1 0\n";
 const std::string triangle = header(3, 1) + three_vertices + "3 0 1 2\n";
-
-std::vector<Vertex> vertices_of(const TriMesh& mesh) {
-    const GeometryArray<Vertex>* a = mesh.get_vertex_array();
-    return std::vector<Vertex>(a->get_data(), a->get_data() + a->get_count());
-}
-
-std::vector<std::vector<int>> triangles_of(const TriMesh& mesh) {
-    const GeometryArray<Triangle>* a = mesh.get_triangle_array();
-    std::vector<std::vector<int>> out;
-    for (unsigned long i = 0; i < a->get_count(); ++i) {
-        const std::uint16_t* v = a->get_data()[i].vertices;
-        out.push_back({v[0], v[1], v[2]});
-    }
-    return out;
-}
 
 class PlyTest : public testing::Test {
 protected:
