@@ -17,6 +17,7 @@
 #include "korvite/texman.h"
 #include "parts/distort.h"
 #include "parts/pipes.h"
+#include "parts/temple.h"
 #include "window/quil_events.h"
 
 #include <SDL.h>
@@ -136,6 +137,8 @@ bool init() {
     // Each part builds everything it draws here; nothing is loaded later.
     // A part may take long to build.
     parts.push_back(new PipesPart());
+    handle_pending_signal();
+    parts.push_back(new TemplePart());
     handle_pending_signal();
     parts.push_back(new DistFx());
     handle_pending_signal();
