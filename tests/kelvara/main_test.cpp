@@ -290,6 +290,112 @@ TEST_F(KelvaraRun, DistortionWithoutAFeederShowsTheEmptyRenderTarget) {
     EXPECT_GT(black, w * h * 2 / 5);
 }
 
+// A captured frame, rows top first, or empty when it does not load.
+struct Frame {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * w + x]; }
+};
+
+Frame load_frame(const std::string& path) {
+    Frame f;
+    void* pixels = load_image(path.c_str(), &f.w, &f.h);
+    if (pixels) {
+        const auto* p = static_cast<const std::uint32_t*>(pixels);
+        f.pixels.assign(p, p + std::size_t(f.w) * f.h);
+        free_image(pixels);
+    }
+    return f;
+}
+
+int channel(std::uint32_t p, int shift) {
+    return static_cast<int>((p >> shift) & 0xFF);
+}
+
+// Pixels of the sparks' warm colours.
+int warm_pixels(const Frame& f) {
+    int n = 0;
+    for (std::uint32_t p : f.pixels) {
+        n += channel(p, 16) > 180 && channel(p, 8) > 80 && channel(p, 16) > channel(p, 0) + 60;
+    }
+    return n;
+}
+
+// The mean of the three channels over the middle 40 x 40 pixels.
+double middle_brightness(const Frame& f) {
+    double sum = 0;
+    for (int y = f.h / 2 - 20; y < f.h / 2 + 20; y++) {
+        for (int x = f.w / 2 - 20; x < f.w / 2 + 20; x++) {
+            const std::uint32_t p = f.at(x, y);
+            sum += channel(p, 16) + channel(p, 8) + channel(p, 0);
+        }
+    }
+    return sum / (3 * 40 * 40);
+}
+
+// The share of the logo's inner opaque texels (those whose 5 x 5 texels
+// around are opaque and alike, so that filtering keeps their colour) that the
+// frame shows at the place of a logo centred at (cx, cy) of the given size
+// in screen units (y down).
+double logo_match(const Frame& f, const std::string& logo, float cx, float cy, float sw, float sh) {
+    const Frame img = load_frame(logo);
+    int inner = 0, matched = 0;
+    for (int ty = 2; ty < img.h - 2; ty += 2) {
+        for (int tx = 2; tx < img.w - 2; tx += 2) {
+            const std::uint32_t t = img.at(tx, ty);
+            bool alike = true;
+            for (int dy = -2; dy <= 2 && alike; dy++) {
+                for (int dx = -2; dx <= 2 && alike; dx++) {
+                    const std::uint32_t n = img.at(tx + dx, ty + dy);
+                    alike = channel(n, 24) == 255;
+                    for (int shift : {16, 8, 0}) {
+                        alike = alike && std::abs(channel(n, shift) - channel(t, shift)) < 12;
+                    }
+                }
+            }
+            if (!alike) {
+                continue;
+            }
+            inner++;
+            const int x = static_cast<int>((cx - sw / 2 + sw * (tx + 0.5f) / img.w) * f.w);
+            const int y = static_cast<int>((cy - sh / 2 + sh * (ty + 0.5f) / img.h) * f.h);
+            const std::uint32_t p = f.at(x, y);
+            bool near = true;
+            for (int shift : {16, 8, 0}) {
+                near = near && std::abs(channel(p, shift) - channel(t, shift)) < 40;
+            }
+            matched += near;
+        }
+    }
+    return inner > 50 ? double(matched) / inner : 0.0;
+}
+
+// The pipes part on the generated data, rendered at 2 frames a second: the
+// streams at 5 s, both logos resting in the middle at 22.5 s, and the
+// volcano over the middle of the screen at 30 s.
+TEST_F(KelvaraRun, PipesPartPlaysFromTheGeneratedData) {
+    ASSERT_TRUE(generate_data(dir.path(), 4));
+    write_file(dir.file("korvite.conf"), gl_test_config(320, 240));
+    write_file(dir.file("demoscript"), "0 START_PART pipes\n31s END\n");
+    RunResult r = run({"-r", "-m", "-f", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("E: "), std::string::npos) << r.err;
+    EXPECT_EQ(shots_in(dir.path()).size(), 62u);
+
+    const Frame streams = load_frame(dir.file("korvite_shot0010.tga"));
+    const Frame logos = load_frame(dir.file("korvite_shot0045.tga"));
+    const Frame volcano = load_frame(dir.file("korvite_shot0060.tga"));
+    for (const Frame* f : {&streams, &logos, &volcano}) {
+        ASSERT_EQ(f->w * f->h, 320 * 240);
+    }
+    EXPECT_GT(warm_pixels(streams), 300);
+    EXPECT_LT(middle_brightness(streams), 120);
+    EXPECT_GT(logo_match(logos, dir.file("data/img/presents.png"), 0.5f, 0.3f, 0.35f, 0.12f), 0.8);
+    EXPECT_GT(logo_match(logos, dir.file("data/img/title.png"), 0.5f, 0.7f, 0.55f, 0.12f), 0.8);
+    EXPECT_GT(middle_brightness(volcano), 180);
+}
+
 // The end of the music ends the program; a track that no device plays
 // (1 Hz) is refused, and the demo runs silently to its END instead of
 // waiting at the exit for one buffer of half an hour.

@@ -295,15 +295,7 @@ TEST_F(CubeMapTest, ParticleSystemsAreDrawnIntoTheFaces) {
     int deletions = 0;
     std::vector<std::string> log;
     auto* quad = new CountedSystem(&deletions, &log, "quad");
-    ParticleSysParams p;
-    p.life = Fuzzy(100, 0);
-    p.friction = 1;
-    p.big_particles = true;
-    p.psize = Fuzzy(250, 0); // 5 units wide
-    p.color_start = p.color_end = Color(0, 0, 1, 1);
-    p.blend_dest = BLEND_ZERO;
-    p.birth_rate = Fuzzy(10, 0);
-    quad->set_params(p);
+    quad->set_params(opaque_quads(250, Color(0, 0, 1, 1))); // 5 units wide
     quad->set_position(Vector3(3, 0, 0), time_none);
     scene->add_particle_sys(quad);
     scene->render(1000);
@@ -319,6 +311,8 @@ TEST_F(CubeMapTest, ParticleSystemsAreDrawnIntoTheFaces) {
     EXPECT_TRUE(pixel_near(px[32 * 64 + 32] | 0xFF000000u, darkened(Color(0, 0, 1, 1), 0.5f), 3))
         << pixel_str(px[32 * 64 + 32]);
     EXPECT_TRUE(face_shows_wall(walls[1], 0.5f));
+    scene.reset(); // before the counter goes
+    EXPECT_EQ(deletions, 1);
 }
 
 TEST_F(CubeMapTest, RenderingIntoAnObjectWithoutACubeMapWarns) {

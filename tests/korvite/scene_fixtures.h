@@ -107,6 +107,20 @@ private:
     std::vector<std::string>* log;
 };
 
+// Long-lived, motionless, untextured camera-facing squares of side psize /
+// 50, born 10 a second, whose colour replaces what lies behind them.
+inline ParticleSysParams opaque_quads(float psize, const Color& colour) {
+    ParticleSysParams p;
+    p.life = Fuzzy(100, 0);
+    p.friction = 1;
+    p.big_particles = true;
+    p.psize = Fuzzy(psize, 0);
+    p.color_start = p.color_end = colour;
+    p.blend_dest = BLEND_ZERO;
+    p.birth_rate = Fuzzy(10, 0);
+    return p;
+}
+
 // A square of side size at pos facing along normal, showing colour: its
 // emission, with the rest of its material black.
 inline Object* emissive_plane(const Vector3& pos, const Vector3& normal, float size,

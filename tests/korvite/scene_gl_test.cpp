@@ -357,6 +357,8 @@ TEST_F(ScenePixelTest, ParticleSystemsAdvanceAtTheTopLevelAlsoWithoutACamera) {
     EXPECT_EQ(log, (std::vector<std::string>{"a update 1000", "b update 1000", "a update 1500",
                                              "b update 1500"}));
     EXPECT_EQ(psys::global_time, 1.5f);
+    scene.reset(); // before the counter goes
+    EXPECT_EQ(deletions, 2);
 }
 
 // After the objects, in the order they were added: a blue quad 2 units wide
@@ -365,15 +367,7 @@ TEST_F(ScenePixelTest, ParticleSystemsAreDrawnAfterTheObjects) {
     int deletions = 0;
     std::vector<std::string> log;
     auto* quad = new CountedSystem(&deletions, &log, "quad");
-    ParticleSysParams p;
-    p.life = Fuzzy(100, 0);
-    p.friction = 1;
-    p.big_particles = true;
-    p.psize = Fuzzy(100, 0); // 2 units wide
-    p.color_start = p.color_end = Color(0, 0, 1, 1);
-    p.blend_dest = BLEND_ZERO;
-    p.birth_rate = Fuzzy(10, 0);
-    quad->set_params(p);
+    quad->set_params(opaque_quads(100, Color(0, 0, 1, 1))); // 2 units wide
     quad->set_position(Vector3(0, 0, -1), time_none);
     scene->add_particle_sys(quad);
     scene->add_particle_sys(new CountedSystem(&deletions, &log, "empty"));
@@ -387,6 +381,8 @@ TEST_F(ScenePixelTest, ParticleSystemsAreDrawnAfterTheObjects) {
     // Near the square's edge, outside the quad, it stays red.
     EXPECT_TRUE(pixel_near(read_pixel(128 + 36, 128), red));
     EXPECT_TRUE(pixel_near(read_pixel(128 - 36, 128), red));
+    scene.reset(); // before the counter goes
+    EXPECT_EQ(deletions, 2);
 }
 
 TEST_F(ScenePixelTest, ClearingOnlyWhenAutomatic) {
