@@ -3,9 +3,9 @@
 // temple where its camera puts it, and its greetings only add light where
 // their image has lettering.
 #include "datagen.h"
+#include "frame_files.h"
 #include "image_writer.h"
 #include "korvite/camera.h"
-#include "korvite/image.h"
 #include "math/scalar.h"
 #include "parts/metaballs.h"
 #include "parts/parts_fixtures.h"
@@ -49,24 +49,6 @@ const std::string& demo_data() {
     return dir->path();
 }
 
-// A frame file as 0xAARRGGBB words, rows top first; empty when it does not
-// load at the window's size.
-std::vector<std::uint32_t> load_frame(const std::string& path) {
-    int w = 0, h = 0;
-    void* pixels = load_image(path.c_str(), &w, &h);
-    std::vector<std::uint32_t> frame;
-    if (pixels && w == win_w && h == win_h) {
-        const std::uint32_t* p = static_cast<const std::uint32_t*>(pixels);
-        frame.assign(p, p + w * h);
-    }
-    free_image(pixels);
-    return frame;
-}
-
-int channel(std::uint32_t p, int shift) {
-    return static_cast<int>((p >> shift) & 0xFF);
-}
-
 // A channel spread of at most 14: the grey stone of the columns.
 bool stone(std::uint32_t p) {
     const int r = channel(p, 16), g = channel(p, 8), b = channel(p, 0);
@@ -101,11 +83,13 @@ void render(const TempDir& dir) {
     ASSERT_EQ(r.status, 0) << r.err;
 }
 
-// Frame n, written at n / 2 seconds of demo time.
+// Frame n, written at n / 2 seconds of demo time; empty unless it loads at
+// the window's size.
 std::vector<std::uint32_t> frame(const TempDir& dir, int n) {
     char name[40];
     std::snprintf(name, sizeof name, "korvite_shot%04d.tga", n);
-    return load_frame(dir.file(name));
+    Frame f = load_frame(dir.file(name));
+    return f.w == win_w && f.h == win_h ? f.pixels : std::vector<std::uint32_t>();
 }
 
 // The temple camera's eye at t seconds of the part, from its path round the
@@ -231,10 +215,9 @@ TEST(TempleRun, GreetingsAddLightOnlyOnTheirLettering) {
     ASSERT_EQ(with.size(), static_cast<std::size_t>(win_w * win_h));
     ASSERT_EQ(without.size(), with.size());
 
-    int w = 0, h = 0;
-    void* image = load_image(lit.file("data/img/greets.png").c_str(), &w, &h);
-    ASSERT_NE(image, nullptr);
-    const Lettering greets{static_cast<const std::uint32_t*>(image), w, h};
+    const Frame image = load_frame(lit.file("data/img/greets.png"));
+    ASSERT_FALSE(image.pixels.empty());
+    const Lettering greets{image.pixels.data(), image.w, image.h};
     int blank = 0, letters = 0, brighter = 0;
     for (int y = 0; y < win_h; y++) {
         for (int x = 0; x < win_w; x++) {
@@ -255,7 +238,6 @@ TEST(TempleRun, GreetingsAddLightOnlyOnTheirLettering) {
             }
         }
     }
-    free_image(image);
     EXPECT_GT(blank, win_w * win_h / 3);
     EXPECT_GT(letters, 200);
     EXPECT_GE(brighter, letters * 95 / 100) << "of " << letters;
