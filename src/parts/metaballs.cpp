@@ -58,7 +58,7 @@ Vector3 eval_normals(const Vector3& p, float) {
         n += d * (2 * bint[i] / (d2 * d2));
     }
     const float len = n.length();
-    if (!(len > 0) || !std::isfinite(len)) {
+    if (!(len > 0)) {
         return Vector3(0, 1, 0);
     }
     return n / len;
