@@ -4,9 +4,7 @@
 // labels stand, and what each frame changes and leaves.
 #include "parts/temple.h"
 
-#include "common/config_parser.h"
 #include "datagen/data_fixture.h"
-#include "dsys/demo_gl_fixture.h"
 #include "dsys/image_fx.h"
 #include "image_writer.h"
 #include "korvite/camera.h"
@@ -22,6 +20,7 @@
 #include "math/scalar.h"
 #include "parts/managed_texture.h"
 #include "parts_fixtures.h"
+#include "scene_part_test.h"
 #include "support/fixtures_3ds.h"
 #include "support/gl_pixels.h"
 
@@ -128,47 +127,18 @@ struct TempleProbe : TemplePart {
     }
 };
 
-class TempleTest : public DemoGLTest {
+class TempleTest : public ScenePartTest<TempleProbe> {
 protected:
     void SetUp() override {
-        DemoGLTest::SetUp();
+        ScenePartTest::SetUp();
         if (HasFatalFailure()) {
             return;
         }
-        script("600s END\n");
-        ASSERT_TRUE(dsys::start_demo());
         copy_temple_data();
-    }
-    void TearDown() override {
-        drop();
-        // The particle files leave the parser at ':' and '#'.
-        set_parser_state(0, '=');
-        set_parser_state(1, ';');
-        DemoGLTest::TearDown();
     }
 
     // The part built from what lies in data/ and started.
-    void build() {
-        temple = std::make_unique<TempleProbe>();
-        dsys::add_part(temple.get());
-        dsys::start_part(temple.get());
-        started_at = fake_clock_now;
-    }
-    void drop() {
-        if (temple) {
-            dsys::stop_part(temple.get());
-            dsys::remove_part(temple.get());
-            temple.reset();
-        }
-    }
-    // One frame at local time ms, drawn without a swap.
-    void draw_at(std::uint32_t ms) {
-        fake_clock_now = started_at + ms;
-        temple->update_graphics();
-    }
-
-    std::unique_ptr<TempleProbe> temple;
-    std::uint32_t started_at = 0;
+    void build() { start(std::make_unique<TempleProbe>()); }
 };
 
 std::vector<std::uint32_t> face_pixels(Texture* cube) {
@@ -181,22 +151,22 @@ TEST_F(TempleTest, BuildsTheWholeTempleAndDrawsItsReflectionsOnce) {
     const std::string err = GetCapturedStderr();
     EXPECT_EQ(err.find("E: "), std::string::npos) << err;
 
-    const std::vector<Object*> objects = temple->added();
+    const std::vector<Object*> objects = part->added();
     ASSERT_EQ(objects.size(), all_objects);
-    EXPECT_EQ(temple->systems().size(), all_systems);
-    EXPECT_EQ(temple->scene->get_camera_list()->size(), 1u);
-    EXPECT_EQ(temple->camera()->get_fov(), 0.87266463f);
-    temple->scene->render(0);
+    EXPECT_EQ(part->systems().size(), all_systems);
+    EXPECT_EQ(part->scene->get_camera_list()->size(), 1u);
+    EXPECT_EQ(part->camera()->get_fov(), 0.87266463f);
+    part->scene->render(0);
     for (int i = 0; i < 8; i++) {
         EXPECT_EQ(glIsEnabled(GL_LIGHT0 + i), i < 3) << "light " << i;
     }
-    EXPECT_EQ(objects[blob_at], temple->blob);
-    EXPECT_EQ(temple->blob->name, "blob");
+    EXPECT_EQ(objects[blob_at], part->blob);
+    EXPECT_EQ(part->blob->name, "blob");
     for (int i = 0; i < 4; i++) {
         EXPECT_EQ(objects[first_pillar_at + 3 * i]->name, "pillar0" + std::to_string(i));
-        EXPECT_NE(temple->pp[i], nullptr);
+        EXPECT_NE(part->pp[i], nullptr);
     }
-    EXPECT_NE(temple->greets, nullptr);
+    EXPECT_NE(part->greets, nullptr);
 
     Texture* dome_map = objects[dome_at]->get_material_ptr()->tex[TEXTYPE_ENVMAP];
     ASSERT_NE(dome_map, nullptr);
@@ -289,12 +259,12 @@ TEST_F(TempleTest, PlaysWithWhatCouldBeBuiltWhenFilesAreMissingOrWrong) {
         build();
         const std::string err = GetCapturedStderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
-        EXPECT_EQ(temple->added().size(), c.objects);
-        EXPECT_EQ(temple->systems().size(), c.systems);
+        EXPECT_EQ(part->added().size(), c.objects);
+        EXPECT_EQ(part->systems().size(), c.systems);
         for (int i = 0; i < 4; i++) {
-            EXPECT_EQ(temple->pp[i] != nullptr, 2u * i < c.systems) << "pillar " << i;
+            EXPECT_EQ(part->pp[i] != nullptr, 2u * i < c.systems) << "pillar " << i;
         }
-        if (Object* dolphin = temple->scene->get_object("Loft01")) {
+        if (Object* dolphin = part->scene->get_object("Loft01")) {
             EXPECT_EQ(dolphin->parent, nullptr);
             EXPECT_TRUE(dolphin->children.empty());
         }
@@ -311,10 +281,10 @@ TEST_F(TempleTest, WithoutThePillarProfileThePillarsAloneAreLeftOut) {
     build();
     GetCapturedStderr();
     for (int i = 0; i < 4; i++) {
-        EXPECT_EQ(temple->scene->get_object(("pillar0" + std::to_string(i)).c_str()), nullptr);
+        EXPECT_EQ(part->scene->get_object(("pillar0" + std::to_string(i)).c_str()), nullptr);
     }
     // Plinth, exhibit, plinth, ...: every exhibit still stands on its plinth.
-    const std::vector<Object*> objects = temple->added();
+    const std::vector<Object*> objects = part->added();
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(objects[first_pillar_at + 1 + 2 * i]->name, exhibit_names[i]);
     }
@@ -328,7 +298,7 @@ TEST_F(TempleTest, ExhibitsBobWithTheirOwnRandomPhaseAndFrequency) {
         std::srand(seed);
         build();
         std::srand(seed);
-        const std::vector<Object*> objects = temple->added();
+        const std::vector<Object*> objects = part->added();
         for (int i = 0; i < 4; i++) {
             SCOPED_TRACE(i);
             const float phase = frand(pi);
@@ -394,7 +364,7 @@ std::size_t furthest(Object* object, const Vector3& axis) {
 // above its pillar's top and at its size.
 TEST_F(TempleTest, ExhibitsStandOnTheirPillarsTheRightWayRound) {
     build();
-    const std::vector<Object*> objects = temple->added();
+    const std::vector<Object*> objects = part->added();
     const Vector3 file_x(1, 0, 0), file_y(0, 0, 1), file_z(0, 1, 0);
     struct Expect {
         Vector3 file_up;
@@ -459,13 +429,13 @@ TEST_F(TempleTest, LabelsReadUprightAndUnmirrored) {
     write_file("data/exibit.psys", "birth-rate:0\nhalo_size:2400\nhalo_color:1,1,1,1\n");
     write_file("data/test2.psys", "birth-rate:0\n");
     build();
-    for (Object* o : temple->added()) {
+    for (Object* o : part->added()) {
         o->set_hidden(true);
     }
-    temple->scene->set_background(Color(0, 0, 0, 1));
+    part->scene->set_background(Color(0, 0, 0, 1));
     Texture* halos[4];
     for (int i = 0; i < 4; i++) {
-        halos[i] = temple->pp[i]->halo;
+        halos[i] = part->pp[i]->halo;
         ASSERT_NE(halos[i], nullptr);
     }
     const Vector3 labels[4] = {Vector3(-150, 72.5f, 0), Vector3(0, 72.5f, 150),
@@ -477,10 +447,10 @@ TEST_F(TempleTest, LabelsReadUprightAndUnmirrored) {
         for (int i = 0; i < 4; i++) {
             SCOPED_TRACE(std::to_string(ms) + " ms, label " + std::to_string(i));
             for (int j = 0; j < 4; j++) {
-                temple->pp[j]->halo = j == i ? halos[j] : nullptr;
+                part->pp[j]->halo = j == i ? halos[j] : nullptr;
             }
             draw_at(ms);
-            temple->camera()->activate(ms);
+            part->camera()->activate(ms);
             const ScreenPoint c = project(labels[i], win_w, win_h);
             const ScreenPoint up = project(labels[i] + Vector3(0, 12, 0), win_w, win_h);
             const int d = c.y - up.y;
@@ -512,7 +482,7 @@ TEST_F(TempleTest, LabelsRiseOverTheirPillarsForSixSeconds) {
     const float heights[] = {0, 75, 150, 150};
     for (int k = 0; k < 4; k++) {
         draw_at(times[k]);
-        for (ParticleSysParams* p : temple->pp) {
+        for (ParticleSysParams* p : part->pp) {
             SCOPED_TRACE(times[k]);
             EXPECT_FLOAT_EQ(p->spawn_offset.y.num, heights[k]);
             EXPECT_EQ(p->spawn_offset.x.num, 0.0f);
@@ -527,17 +497,17 @@ TEST_F(TempleTest, LabelsRiseOverTheirPillarsForSixSeconds) {
 // place over the temple's centre.
 TEST_F(TempleTest, BlobTakesTheFieldsSurfaceEveryFrame) {
     build();
-    EXPECT_EQ(temple->blob->get_vertex_count(), 0u) << "no surface before the first frame";
+    EXPECT_EQ(part->blob->get_vertex_count(), 0u) << "no surface before the first frame";
     unsigned long last = 0;
     for (std::uint32_t ms : {0u, 3700u, 11000u}) {
         SCOPED_TRACE(ms);
         draw_at(ms);
         TriMesh expected;
-        temple->sfield->triangulate(&expected, 1.0f, ms / 1000.0f, true);
-        ASSERT_EQ(temple->blob->get_vertex_count(), expected.get_vertex_array()->get_count());
-        EXPECT_NE(temple->blob->get_vertex_count(), last);
-        last = temple->blob->get_vertex_count();
-        const Extents e = extents_of(world_vertices(temple->blob));
+        part->sfield->triangulate(&expected, 1.0f, ms / 1000.0f, true);
+        ASSERT_EQ(part->blob->get_vertex_count(), expected.get_vertex_array()->get_count());
+        EXPECT_NE(part->blob->get_vertex_count(), last);
+        last = part->blob->get_vertex_count();
+        const Extents e = extents_of(world_vertices(part->blob));
         // Within the field's box, which the object stretches.
         EXPECT_GE(e.lo.y, 50 - 2.6f * 20 - 1e-3f);
         EXPECT_LE(e.hi.y, 50 + 2.6f * 20 + 1e-3f);
