@@ -18,6 +18,7 @@
 #include "parts/distort.h"
 #include "parts/pipes.h"
 #include "parts/space.h"
+#include "parts/temple.h"
 #include "window/quil_events.h"
 
 #include <SDL.h>
@@ -159,6 +160,8 @@ bool init() {
     parts.push_back(new PipesPart());
     handle_pending_signal();
     parts.push_back(new SpacePart());
+    handle_pending_signal();
+    parts.push_back(new TemplePart());
     handle_pending_signal();
     parts.push_back(new DistFx());
     handle_pending_signal();

@@ -1,6 +1,7 @@
 // The demo program run as a user runs it: the real binary as a child process
 // in a scratch directory, with the data it needs made by the test.
 #include "datagen.h"
+#include "frame_files.h"
 #include "image_writer.h"
 #include "korvite/image.h"
 #include "support/child_process.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -289,29 +291,6 @@ TEST_F(KelvaraRun, DistortionWithoutAFeederShowsTheEmptyRenderTarget) {
     free_image(pixels);
     EXPECT_GT(red, w * h * 2 / 5);
     EXPECT_GT(black, w * h * 2 / 5);
-}
-
-// A captured frame, rows top first, or empty when it does not load.
-struct Frame {
-    int w = 0, h = 0;
-    std::vector<std::uint32_t> pixels;
-
-    std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * w + x]; }
-};
-
-Frame load_frame(const std::string& path) {
-    Frame f;
-    void* pixels = load_image(path.c_str(), &f.w, &f.h);
-    if (pixels) {
-        const auto* p = static_cast<const std::uint32_t*>(pixels);
-        f.pixels.assign(p, p + std::size_t(f.w) * f.h);
-        free_image(pixels);
-    }
-    return f;
-}
-
-int channel(std::uint32_t p, int shift) {
-    return static_cast<int>((p >> shift) & 0xFF);
 }
 
 int brightest_channel(std::uint32_t p) {

@@ -1,5 +1,5 @@
-// A mesh's arrays copied out for comparison in the loader tests: the vertices,
-// and each triangle's three indices.
+// A mesh's arrays copied out for comparison in the tests: the vertices, the
+// triangles, and each triangle's three indices.
 #ifndef TESTS_KORVITE_MESH_CONTENTS_H
 #define TESTS_KORVITE_MESH_CONTENTS_H
 
@@ -12,7 +12,12 @@ inline std::vector<Vertex> vertices_of(const TriMesh& mesh) {
     return std::vector<Vertex>(a->get_data(), a->get_data() + a->get_count());
 }
 
-inline std::vector<std::vector<int>> triangles_of(const TriMesh& mesh) {
+inline std::vector<Triangle> triangles_of(const TriMesh& mesh) {
+    const GeometryArray<Triangle>* a = mesh.get_triangle_array();
+    return std::vector<Triangle>(a->get_data(), a->get_data() + a->get_count());
+}
+
+inline std::vector<std::vector<int>> indices_of(const TriMesh& mesh) {
     const GeometryArray<Triangle>* a = mesh.get_triangle_array();
     std::vector<std::vector<int>> out;
     for (unsigned long i = 0; i < a->get_count(); ++i) {

@@ -178,7 +178,7 @@ TEST_F(SceneLoaderTest, MeshPlacedByItsNodeInEngineAxesWithFacesReversed) {
         EXPECT_EQ(v[i].tex[1].u, v[i].tex[0].u);
         EXPECT_EQ(v[i].tex[1].v, v[i].tex[0].v);
     }
-    const std::vector<std::vector<int>> t = triangles_of(box->get_mesh());
+    const std::vector<std::vector<int>> t = indices_of(box->get_mesh());
     ASSERT_EQ(t.size(), s.meshes[0].faces.size());
     for (std::size_t i = 0; i < t.size(); ++i) {
         const auto& f = s.meshes[0].faces[i].points;
@@ -817,7 +817,7 @@ TEST_F(SceneLoaderTest, LoadMeshCopiesOneObjectsMeshOrReadsPly) {
     }
     const Float3& p = s.meshes[0].points[7];
     EXPECT_GT((got[7].pos - Vector3(p[0] - 1, p[2] - 3, p[1] - 2)).length(), 0.1f);
-    EXPECT_EQ(triangles_of(*box), triangles_of(original));
+    EXPECT_EQ(indices_of(*box), indices_of(original));
 
     struct Case {
         const char* name;

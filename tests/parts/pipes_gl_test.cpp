@@ -4,8 +4,6 @@
 // what it does when its files are missing.
 #include "parts/pipes.h"
 
-#include "common/config_parser.h"
-#include "dsys/demo_gl_fixture.h"
 #include "gfx/curve.h"
 #include "image_writer.h"
 #include "korvite/camera.h"
@@ -15,6 +13,7 @@
 #include "korvite/scene.h"
 #include "math/scalar.h"
 #include "parts_fixtures.h"
+#include "scene_part_test.h"
 #include "support/gl_pixels.h"
 
 #include <GL/gl.h>
@@ -24,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,47 +112,15 @@ struct PipesProbe : PipesPart {
     }
 };
 
-class PipesTest : public DemoGLTest {
+class PipesTest : public ScenePartTest<PipesProbe> {
 protected:
-    void SetUp() override {
-        DemoGLTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        script("600s END\n");
-        ASSERT_TRUE(dsys::start_demo());
-    }
-    void TearDown() override {
-        if (pipes) {
-            dsys::stop_part(pipes.get());
-            dsys::remove_part(pipes.get());
-            pipes.reset();
-        }
-        // The particle file leaves the parser at ':' and '#'.
-        set_parser_state(0, '=');
-        set_parser_state(1, ';');
-        DemoGLTest::TearDown();
-    }
-
     // The part built from the data and started.
     void build(const PipesData& d = PipesData()) {
         write_data(d);
         if (HasFatalFailure()) {
             return;
         }
-        pipes = std::make_unique<PipesProbe>();
-        dsys::add_part(pipes.get());
-        restart();
-    }
-    // Local time starts again at 0.
-    void restart() {
-        dsys::start_part(pipes.get());
-        started_at = fake_clock_now;
-    }
-    // One frame at local time ms, drawn without a swap.
-    void draw_at(std::uint32_t ms) {
-        fake_clock_now = started_at + ms;
-        pipes->update_graphics();
+        start(std::make_unique<PipesProbe>());
     }
     // Frames every 40 ms over the second before ms, and at ms; the camera's
     // matrices of that moment are left loaded.
@@ -161,7 +129,7 @@ protected:
             draw_at(t);
         }
         draw_at(ms);
-        pipes->camera()->activate(ms);
+        part->camera()->activate(ms);
     }
 
     // Pixels of the window with a channel above 128.
@@ -172,9 +140,6 @@ protected:
         }
         return n;
     }
-
-    std::unique_ptr<PipesProbe> pipes;
-    std::uint32_t started_at = 0;
 };
 
 TEST_F(PipesTest, SceneHoldsTheCameraTheLightAndTheSkyOnly) {
@@ -183,16 +148,16 @@ TEST_F(PipesTest, SceneHoldsTheCameraTheLightAndTheSkyOnly) {
     // parameter.
     d.curves[0] = {Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(100, 0, 0)};
     build(d);
-    ASSERT_TRUE(pipes);
-    Scene* scene = pipes->scene;
+    ASSERT_TRUE(part);
+    Scene* scene = part->scene;
     EXPECT_EQ(scene->get_camera_list()->size(), 1u);
     EXPECT_EQ(scene->get_object_list()->size(), 6u);
-    for (ParticleSystem* ps : pipes->ps) {
+    for (ParticleSystem* ps : part->ps) {
         ASSERT_NE(ps, nullptr);
         EXPECT_EQ(ps->name, "");
     }
     EXPECT_EQ(scene->get_particle_sys(""), nullptr);
-    EXPECT_EQ(pipes->camera()->get_fov(), 0.87266463f);
+    EXPECT_EQ(part->camera()->get_fov(), 0.87266463f);
     scene->render(0);
     EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
     EXPECT_FALSE(glIsEnabled(GL_LIGHT1)) << "one light";
@@ -203,18 +168,18 @@ TEST_F(PipesTest, SceneHoldsTheCameraTheLightAndTheSkyOnly) {
     const float factor[4] = {1, 1 / 6.0f, 1 / 1.5f, 1.3f};
     for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(i);
-        EXPECT_FLOAT_EQ(pipes->psys_params[i]->birth_rate.num, file.birth_rate.num * factor[i]);
-        EXPECT_EQ(pipes->psys_params[i], pipes->ps[i]->get_params());
-        ASSERT_NE(pipes->curves[i], nullptr);
-        EXPECT_EQ(pipes->psys_params[i]->spawn_offset_curve, pipes->curves[i]);
+        EXPECT_FLOAT_EQ(part->psys_params[i]->birth_rate.num, file.birth_rate.num * factor[i]);
+        EXPECT_EQ(part->psys_params[i], part->ps[i]->get_params());
+        ASSERT_NE(part->curves[i], nullptr);
+        EXPECT_EQ(part->psys_params[i]->spawn_offset_curve, part->curves[i]);
     }
     // By arc length.
-    EXPECT_NEAR((*pipes->curves[0])(0.5f).x, 50, 5);
+    EXPECT_NEAR((*part->curves[0])(0.5f).x, 50, 5);
 
     for (std::uint32_t ms : {0u, 2500u, 10000u, 31400u}) {
         SCOPED_TRACE(ms);
         const float t = ms / 1000.0f;
-        const Vector3 eye = pipes->camera()->get_position(ms);
+        const Vector3 eye = part->camera()->get_position(ms);
         EXPECT_NEAR(eye.x, 40 * std::cos(0.5f * t), 1e-3f);
         EXPECT_NEAR(eye.y, 20 + 20 * std::sin(0.35f * t), 1e-3f);
         EXPECT_NEAR(eye.z, -150, 1e-3f);
@@ -228,7 +193,7 @@ TEST_F(PipesTest, StreamsSpreadAlongTheirCurves) {
     PipesData d;
     d.dark_logos = true;
     build(d);
-    ASSERT_TRUE(pipes);
+    ASSERT_TRUE(part);
     struct Case {
         std::uint32_t ms;
         float lit_to;    // particles from the start up to here
@@ -240,7 +205,7 @@ TEST_F(PipesTest, StreamsSpreadAlongTheirCurves) {
         play_to(c.ms);
         for (int i = 0; i < 4; i++) {
             SCOPED_TRACE("curve " + std::to_string(i));
-            const Curve& curve = *pipes->curves[i];
+            const Curve& curve = *part->curves[i];
             for (float f = 0.05f; f <= 1.0f; f += 0.05f) {
                 const ScreenPoint p = project(curve(f), win_w, win_h);
                 ASSERT_TRUE(p.visible);
@@ -262,7 +227,7 @@ TEST_F(PipesTest, VolcanoGrowsThenFliesUp) {
     d.psys = "birth-rate:0\n";
     d.dark_logos = true;
     build(d);
-    ASSERT_TRUE(pipes);
+    ASSERT_TRUE(part);
     draw_at(17900);
     EXPECT_TRUE(region_is(0, 0, win_w, win_h, black));
     draw_at(19000);
@@ -299,7 +264,7 @@ testing::AssertionResult logo_at(float x, float y, const Rgba& top, const Rgba& 
 
 TEST_F(PipesTest, LogosRestInTheMiddleUpright) {
     build();
-    ASSERT_TRUE(pipes);
+    ASSERT_TRUE(part);
     draw_at(17300);
     EXPECT_FALSE(logo_at(0.5f, 0.3f, presents_top, presents_bottom));
     EXPECT_EQ(bright_pixels(), 0);
@@ -314,7 +279,7 @@ TEST_F(PipesTest, LogosStayUprightAfterTurningBillboards) {
     PipesData d;
     d.psys = std::string(still_sprites) + "big_particles:true\nglob_rot:1\n";
     build(d);
-    ASSERT_TRUE(pipes);
+    ASSERT_TRUE(part);
     play_to(21000);
     EXPECT_GT(bright_pixels(), 0);
     EXPECT_TRUE(logo_at(0.522f, 0.3f, presents_top, presents_bottom));
@@ -326,15 +291,15 @@ TEST_F(PipesTest, LogosStayUprightAfterTurningBillboards) {
 // brings nothing back.
 TEST_F(PipesTest, BirthRatesDecayAndStayDecayedAfterARestart) {
     build();
-    ASSERT_TRUE(pipes);
+    ASSERT_TRUE(part);
     float rate[4];
     for (int i = 0; i < 4; i++) {
-        rate[i] = pipes->psys_params[i]->birth_rate.num;
+        rate[i] = part->psys_params[i]->birth_rate.num;
     }
     play_to(17900);
     auto expect_decays = [&](int n) {
         for (int i = 0; i < 4; i++) {
-            EXPECT_FLOAT_EQ(pipes->psys_params[i]->birth_rate.num,
+            EXPECT_FLOAT_EQ(part->psys_params[i]->birth_rate.num,
                             rate[i] * std::pow(0.8f, static_cast<float>(n)));
         }
     };
@@ -360,7 +325,7 @@ TEST_F(PipesTest, DrawingLeavesDepthTestClockwiseFacesAndNoBlending) {
     PipesData d;
     d.volcano = rgb(1, 0.6f, 0.2f);
     build(d);
-    ASSERT_TRUE(pipes);
+    ASSERT_TRUE(part);
     for (std::uint32_t ms : {5000u, 21000u, 25000u}) {
         SCOPED_TRACE(ms);
         play_to(ms);
@@ -379,12 +344,12 @@ TEST_F(PipesTest, CurvesThatDoNotLoadLeaveTheStreamsAtTheirEmitters) {
     CaptureStderr();
     build(d);
     const std::string err = GetCapturedStderr();
-    ASSERT_TRUE(pipes);
+    ASSERT_TRUE(part);
     for (int i = 0; i < 4; i++) {
         const std::string name = "data/curve0" + std::to_string(i);
         EXPECT_NE(err.find("failed to open file " + name), std::string::npos) << err;
-        EXPECT_EQ(pipes->curves[i], nullptr);
-        EXPECT_EQ(pipes->psys_params[i]->spawn_offset_curve, nullptr);
+        EXPECT_EQ(part->curves[i], nullptr);
+        EXPECT_EQ(part->psys_params[i]->spawn_offset_curve, nullptr);
     }
     play_to(5000);
     EXPECT_TRUE(bright_near(project(Vector3(0, 0, 0), win_w, win_h), 2));
@@ -397,7 +362,7 @@ TEST_F(PipesTest, ParticleFileThatDoesNotLoadLeavesTheStreamsUndrawn) {
     CaptureStderr();
     build(d);
     const std::string err = GetCapturedStderr();
-    ASSERT_TRUE(pipes);
+    ASSERT_TRUE(part);
     EXPECT_NE(err.find("Error loading particle file: data/orvane.psys"), std::string::npos) << err;
     for (std::uint32_t ms : {5000u, 15000u}) {
         play_to(ms);
@@ -411,11 +376,11 @@ TEST_F(PipesTest, LogosThatDoNotLoadAreWhiteRectangles) {
     CaptureStderr();
     build(d);
     const std::string err = GetCapturedStderr();
-    ASSERT_TRUE(pipes);
+    ASSERT_TRUE(part);
     EXPECT_NE(err.find("data/img/presents.png"), std::string::npos) << err;
     EXPECT_NE(err.find("data/img/title.png"), std::string::npos) << err;
-    EXPECT_EQ(pipes->presents, nullptr);
-    EXPECT_EQ(pipes->kelvara, nullptr);
+    EXPECT_EQ(part->presents, nullptr);
+    EXPECT_EQ(part->kelvara, nullptr);
     play_to(22407);
     EXPECT_TRUE(logo_at(0.5f, 0.3f, rgb(1, 1, 1), rgb(1, 1, 1)));
     EXPECT_TRUE(logo_at(0.5f, 0.7f, rgb(1, 1, 1), rgb(1, 1, 1)));
@@ -424,14 +389,13 @@ TEST_F(PipesTest, LogosThatDoNotLoadAreWhiteRectangles) {
 // Nothing at all to load: the part is built and plays through.
 TEST_F(PipesTest, WithoutAnyFileThePartStillPlays) {
     CaptureStderr();
-    pipes = std::make_unique<PipesProbe>();
+    auto built = std::make_unique<PipesProbe>();
     GetCapturedStderr();
-    dsys::add_part(pipes.get());
-    restart();
+    start(std::move(built));
     for (std::uint32_t ms : {5000u, 18000u, 22407u, 36000u}) {
         play_to(ms);
     }
-    EXPECT_EQ(pipes->scene->get_object_list()->size(), 6u);
+    EXPECT_EQ(part->scene->get_object_list()->size(), 6u);
     // An untextured sky is plain white.
     EXPECT_TRUE(pixel_near(read_pixel(5, 5), white, 2));
 }

@@ -4,9 +4,7 @@
 // generated data, and what it does when its particle files are missing.
 #include "parts/space.h"
 
-#include "common/config_parser.h"
 #include "datagen/data_fixture.h"
-#include "dsys/demo_gl_fixture.h"
 #include "image_writer.h"
 #include "korvite/camera.h"
 #include "korvite/object.h"
@@ -16,6 +14,7 @@
 #include "math/quaternion.h"
 #include "math/scalar.h"
 #include "parts_fixtures.h"
+#include "scene_part_test.h"
 #include "support/expect_values.h"
 #include "support/gl_pixels.h"
 
@@ -72,43 +71,10 @@ struct ParticleScene : Scene {
     using Scene::psys;
 };
 
-class SpaceTest : public DemoGLTest {
+class SpaceTest : public ScenePartTest<SpaceProbe> {
 protected:
-    void SetUp() override {
-        DemoGLTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        script("600s END\n");
-        ASSERT_TRUE(dsys::start_demo());
-    }
-    void TearDown() override {
-        drop();
-        // The particle file leaves the parser at ':' and '#'.
-        set_parser_state(0, '=');
-        set_parser_state(1, ';');
-        DemoGLTest::TearDown();
-    }
-
     // The part built from the files in the working directory, and started.
-    void build() {
-        space = std::make_unique<SpaceProbe>();
-        dsys::add_part(space.get());
-        dsys::start_part(space.get());
-        started_at = fake_clock_now;
-    }
-    void drop() {
-        if (space) {
-            dsys::stop_part(space.get());
-            dsys::remove_part(space.get());
-            space.reset();
-        }
-    }
-    // One frame at local time ms, drawn without a swap.
-    void draw_at(std::uint32_t ms) {
-        fake_clock_now = started_at + ms;
-        space->update_graphics();
-    }
+    void build() { start(std::make_unique<SpaceProbe>()); }
     // Frames every 40 ms from 0 up to ms, and at ms; the camera's matrices of
     // that moment are left loaded.
     void play_to(std::uint32_t ms) {
@@ -116,11 +82,8 @@ protected:
             draw_at(t);
         }
         draw_at(ms);
-        space->camera()->activate(ms);
+        part->camera()->activate(ms);
     }
-
-    std::unique_ptr<SpaceProbe> space;
-    std::uint32_t started_at = 0;
 };
 
 TEST_F(SpaceTest, SceneHoldsTheOrbitingCameraALightAndTheUnturnedSky) {
@@ -128,10 +91,10 @@ TEST_F(SpaceTest, SceneHoldsTheOrbitingCameraALightAndTheUnturnedSky) {
     write_file("data/galaxy.psys", still_sprites);
     write_file("data/stars.psys", still_sprites);
     build();
-    Scene* scene = space->scene;
+    Scene* scene = part->scene;
     EXPECT_EQ(scene->get_camera_list()->size(), 1u);
-    EXPECT_EQ(space->camera()->get_fov(), 0.87266463f);
-    expect_vec_eq(space->camera()->get_target(0), Vector3(0, 0, 0));
+    EXPECT_EQ(part->camera()->get_fov(), 0.87266463f);
+    expect_vec_eq(part->camera()->get_target(0), Vector3(0, 0, 0));
     EXPECT_EQ(scene->get_ambient_light().r, 0.1f);
     scene->render(0);
     EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
@@ -154,11 +117,11 @@ TEST_F(SpaceTest, SceneHoldsTheOrbitingCameraALightAndTheUnturnedSky) {
     for (std::uint32_t ms : {0u, 1300u, 4000u, 17450u, 31400u}) {
         SCOPED_TRACE(ms);
         const float t = ms / 1000.0f;
-        const Vector3 eye = space->camera()->get_position(ms);
+        const Vector3 eye = part->camera()->get_position(ms);
         EXPECT_NEAR(eye.x, 250 * std::cos(0.7f * t), 1e-2f);
         EXPECT_NEAR(eye.y, 15 + 40 * std::sin(0.5f * t), 1e-3f);
         EXPECT_NEAR(eye.z, -5 + 120 * std::sin(0.9f * t), 1e-2f);
-        expect_vec_eq(space->camera()->get_target(ms), Vector3(0, 0, 0));
+        expect_vec_eq(part->camera()->get_target(ms), Vector3(0, 0, 0));
     }
 }
 
