@@ -16,3 +16,14 @@ Frame load_frame(const std::string& path) {
 int channel(std::uint32_t p, int shift) {
     return static_cast<int>((p >> shift) & 0xFF);
 }
+
+int warm_pixels(const Frame& f, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; y++) {
+        for (int x = 0; x < f.w; x++) {
+            const std::uint32_t p = f.at(x, y);
+            n += channel(p, 16) > 180 && channel(p, 8) > 80 && channel(p, 16) > channel(p, 0) + 60;
+        }
+    }
+    return n;
+}

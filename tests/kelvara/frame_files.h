@@ -23,4 +23,8 @@ Frame load_frame(const std::string& path);
 // blue.
 int channel(std::uint32_t p, int shift);
 
+// The pixels of the warm colours of the pipes part's sparks in rows y0 up to
+// y1 (excluded).
+int warm_pixels(const Frame& f, int y0, int y1);
+
 #endif

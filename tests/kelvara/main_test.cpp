@@ -297,15 +297,6 @@ int brightest_channel(std::uint32_t p) {
     return std::max({channel(p, 16), channel(p, 8), channel(p, 0)});
 }
 
-// Pixels of the sparks' warm colours.
-int warm_pixels(const Frame& f) {
-    int n = 0;
-    for (std::uint32_t p : f.pixels) {
-        n += channel(p, 16) > 180 && channel(p, 8) > 80 && channel(p, 16) > channel(p, 0) + 60;
-    }
-    return n;
-}
-
 // The mean of the three channels over the middle 40 x 40 pixels.
 double middle_brightness(const Frame& f) {
     double sum = 0;
@@ -373,7 +364,7 @@ TEST_F(KelvaraRun, PipesPartPlaysFromTheGeneratedData) {
     for (const Frame* f : {&streams, &logos, &volcano}) {
         ASSERT_EQ(f->w * f->h, 320 * 240);
     }
-    EXPECT_GT(warm_pixels(streams), 300);
+    EXPECT_GT(warm_pixels(streams, 0, streams.h), 300);
     EXPECT_LT(middle_brightness(streams), 120);
     EXPECT_GT(logo_match(logos, dir.file("data/img/presents.png"), 0.5f, 0.3f, 0.35f, 0.12f), 0.8);
     EXPECT_GT(logo_match(logos, dir.file("data/img/title.png"), 0.5f, 0.7f, 0.55f, 0.12f), 0.8);
