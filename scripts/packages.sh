@@ -15,6 +15,8 @@ korvite_packages=(
     libirrlicht-dev libassimp-dev assimp-utils
     # memory checking of whole demo runs
     valgrind
+    # profiling of whole demo runs (scripts/perf-demo)
+    linux-perf
 )
 
 install_missing_packages() {
