@@ -94,11 +94,16 @@ int count(const Frame& f, const Area& a, const std::function<bool(std::uint32_t)
     return n;
 }
 
-// The highest channel of any pixel.
-int brightest(const Frame& f) {
-    int m = 0;
+// Over the pixels, the lowest and the highest of a pixel's highest channel.
+struct Levels {
+    int darkest = 255, brightest = 0;
+};
+
+Levels max_channel_range(const Frame& f) {
+    Levels m;
     for (std::uint32_t p : f.pixels) {
-        m = std::max(m, max_channel(p));
+        m.darkest = std::min(m.darkest, max_channel(p));
+        m.brightest = std::max(m.brightest, max_channel(p));
     }
     return m;
 }
@@ -109,15 +114,6 @@ Rgb darkest_channels(const Frame& f) {
     for (std::uint32_t p : f.pixels) {
         const Rgb c = rgb_of(p);
         m = {std::min(m.r, c.r), std::min(m.g, c.g), std::min(m.b, c.b)};
-    }
-    return m;
-}
-
-// The lowest, over the pixels, of a pixel's highest channel.
-int darkest(const Frame& f) {
-    int m = 255;
-    for (std::uint32_t p : f.pixels) {
-        m = std::min(m, max_channel(p));
     }
     return m;
 }
@@ -244,7 +240,7 @@ void WholeDemo::check_effects() const {
     for (const Fade& c : fades) {
         SCOPED_TRACE("fade " + at_time(c.time));
         const double bound = 255 * (1 - c.alpha);
-        const int top = brightest(at(c.time));
+        const int top = max_channel_range(at(c.time)).brightest;
         EXPECT_LE(top, std::ceil(bound) + 1);
         EXPECT_GE(top, 0.6 * bound);
     }
@@ -273,7 +269,7 @@ void WholeDemo::check_effects() const {
         EXPECT_GE(least.g, 255 * a * c.colour.g - 2);
         EXPECT_GE(least.b, 255 * a * c.colour.b - 2);
         for (float t : {c.time - 0.5f, c.time + 0.5f}) {
-            EXPECT_LT(darkest(at(t)), 40) << at_time(t);
+            EXPECT_LT(max_channel_range(at(t)).darkest, 40) << at_time(t);
         }
     }
 
