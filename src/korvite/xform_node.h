@@ -140,8 +140,10 @@ public:
 
     // The node at t: static transform, keys, controllers, then the parent.
     // At time_none only the static transform, combined with the parent's
-    // static transform. One (time, PRS) pair is cached.
-    virtual PRS get_prs(std::uint32_t t) const;
+    // static transform. One (time, PRS) pair is cached. Final: no node type
+    // computes its transform otherwise, and calls through a node pointer (a
+    // parent, a list of nodes) then go straight to this one.
+    virtual PRS get_prs(std::uint32_t t) const final;
 
     // The track between indices first and last (inclusive, 0 <= first <=
     // last < key_count): the key at t when there is one, else one of the

@@ -173,15 +173,6 @@ void Quaternion::rotate(const Quaternion& q) {
     *this = q * *this * q.conjugate();
 }
 
-Matrix3x3 Quaternion::get_rotation_matrix() const {
-    scalar_t x = v.x, y = v.y, z = v.z;
-    return Matrix3x3(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * s * z,
-                     2.0f * x * z - 2.0f * s * y, 2.0f * x * y - 2.0f * s * z,
-                     1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z + 2.0f * s * x,
-                     2.0f * x * z + 2.0f * s * y, 2.0f * y * z - 2.0f * s * x,
-                     1.0f - 2.0f * x * x - 2.0f * y * y);
-}
-
 Quaternion slerp(const Quaternion& q1, const Quaternion& q2, scalar_t t) {
     scalar_t d = q1.s * q2.s + q1.v.x * q2.v.x + q1.v.y * q2.v.y + q1.v.z * q2.v.z;
     if (std::fabs(1.0f - d) < xsmall_number) {
