@@ -13,8 +13,12 @@
 #include "korvite/gfx_config.h"
 #include "korvite/gfx_context.h"
 #include "korvite/image_ops.h"
+#include "korvite/scene_loader.h"
 #include "korvite/texman.h"
 #include "parts/distort.h"
+#include "parts/pipes.h"
+#include "parts/space.h"
+#include "parts/temple.h"
 #include "window/quil_events.h"
 
 #include <SDL.h>
@@ -128,9 +132,19 @@ bool init() {
     if (!load_texture_list(texture_list_name)) {
         return false;
     }
+    // Texture names in 3DS materials are looked up in the image folder.
+    set_scene_data_path("data/img");
 
     // Each part builds everything it draws here; nothing is loaded later.
+    // A part may take long to build.
+    parts.push_back(new PipesPart());
+    handle_pending_signal();
+    parts.push_back(new SpacePart());
+    handle_pending_signal();
+    parts.push_back(new TemplePart());
+    handle_pending_signal();
     parts.push_back(new DistFx());
+    handle_pending_signal();
     for (dsys::Part* part : parts) {
         dsys::add_part(part);
     }

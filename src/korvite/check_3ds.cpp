@@ -98,6 +98,11 @@ constexpr std::size_t key_header = 6;
 constexpr unsigned key_spline_flags = 0x1F;
 // A morph key holds an object name where other keys hold numbers.
 constexpr std::size_t morph_key = ~std::size_t(0);
+// A track flag: the keys repeat. lib3ds maps a time into the keys' range in
+// floats and then finds no key, and dereferences null, when the range is
+// empty or its ends are not exact floats (beyond 2^24).
+constexpr unsigned track_repeats = 0x0001;
+constexpr std::int32_t max_repeated_frame = 1 << 24;
 
 struct Chunk {
     std::uint16_t id;
@@ -110,6 +115,16 @@ struct NodeRef {
     std::uint16_t id;
     std::uint16_t parent;
     std::size_t offset;
+};
+
+// The keys of one of a node's number tracks, which lib3ds gathers from every
+// chunk of the track's id in the node.
+struct TrackSpan {
+    std::uint16_t id;
+    std::size_t offset; // of the last chunk
+    bool repeats;       // some chunk has the flag
+    std::int64_t keys;
+    std::int32_t first, last;
 };
 
 bool is_colour(std::uint16_t id) {
@@ -177,6 +192,9 @@ private:
     bool array_fits(const Chunk& c, std::size_t from, std::uint32_t count, std::size_t item,
                     const char* what);
     bool track(const Chunk& c, std::size_t value);
+    void add_span(const Chunk& c, bool repeats, std::int32_t keys, std::int32_t first,
+                  std::int32_t last);
+    bool spans_sound();
     bool parents_sound();
 
     bool leaf(const Chunk&) { return true; }
@@ -210,6 +228,7 @@ private:
     // node carries its own id.
     std::uint16_t next_node_id_ = 0;
     NodeRef node_{};
+    std::vector<TrackSpan> spans_; // of the node being walked
     std::vector<NodeRef> nodes_;
 };
 
@@ -287,11 +306,15 @@ bool Checker::track(const Chunk& c, std::size_t value) {
     const auto keys = static_cast<std::int32_t>(get(c.data() + 10, 4));
     std::size_t pos = c.data() + track_header;
     bool fits = keys >= 0;
+    std::int32_t first = 0, last = 0;
     for (std::int32_t k = 0; fits && k < keys; ++k) {
         if (c.end - pos < key_header) {
             fits = false;
             break;
         }
+        const auto frame = static_cast<std::int32_t>(get(pos, 4));
+        first = k ? std::min(first, frame) : frame;
+        last = k ? std::max(last, frame) : frame;
         const unsigned flags = get(pos + 4, 2) & key_spline_flags;
         pos += key_header + 4 * std::size_t(__builtin_popcount(flags));
         if (value != morph_key) {
@@ -306,6 +329,46 @@ bool Checker::track(const Chunk& c, std::size_t value) {
     }
     if (!fits) {
         return refuse("track at offset %zu: %d keys do not fit its chunk", c.start, int(keys));
+    }
+    // The number tracks are evaluated by ranges; hide and morph keys are not.
+    if (value != 0 && value != morph_key) {
+        add_span(c, get(c.data(), 2) & track_repeats, keys, first, last);
+    }
+    return true;
+}
+
+void Checker::add_span(const Chunk& c, bool repeats, std::int32_t keys, std::int32_t first,
+                       std::int32_t last) {
+    for (TrackSpan& s : spans_) {
+        if (s.id == c.id) {
+            s.offset = c.start;
+            s.repeats = s.repeats || repeats;
+            if (keys > 0) {
+                s.first = s.keys ? std::min(s.first, first) : first;
+                s.last = s.keys ? std::max(s.last, last) : last;
+            }
+            s.keys += keys;
+            return;
+        }
+    }
+    spans_.push_back({c.id, c.start, repeats, keys, first, last});
+}
+
+bool Checker::spans_sound() {
+    for (const TrackSpan& s : spans_) {
+        if (!s.repeats || s.keys == 0) {
+            continue;
+        }
+        for (std::int32_t frame : {s.first, s.last}) {
+            if (frame < -max_repeated_frame || frame > max_repeated_frame) {
+                return refuse("track at offset %zu repeats a key at frame %d, beyond frame %d",
+                              s.offset, int(frame), int(max_repeated_frame));
+            }
+        }
+        if (s.keys > 1 && s.first == s.last) {
+            return refuse("track at offset %zu repeats %lld keys that are all at frame %d",
+                          s.offset, static_cast<long long>(s.keys), int(s.first));
+        }
     }
     return true;
 }
@@ -569,7 +632,8 @@ bool Checker::kfdata_child(const Chunk& c) {
     }
     // A node without a header has parent id 0.
     node_ = {next_node_id_++, 0, c.start};
-    if (!children(c, c.data(), &Checker::node_child)) {
+    spans_.clear();
+    if (!children(c, c.data(), &Checker::node_child) || !spans_sound()) {
         return false;
     }
     nodes_.push_back(node_);

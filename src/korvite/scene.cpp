@@ -1,7 +1,7 @@
-// Scene: the containers, the frame (cube maps, clear, camera, lights,
-// objects), the cube-map faces rendered into the frame buffer and copied into
-// their textures through the render-target stack, and offline sequences
-// captured through screen capture.
+// Scene: the containers, the frame (cube maps, particle updates, clear,
+// camera, lights, objects, particles), the cube-map faces rendered into the frame buffer and copied
+// into their textures through the render-target stack, and offline sequences captured through
+// screen capture.
 #include "korvite/scene.h"
 
 #include "common/log.h"
@@ -12,6 +12,8 @@
 #include "korvite/image_ops.h"
 #include "korvite/light.h"
 #include "korvite/object.h"
+#include "korvite/psys.h"
+#include "korvite/psys_globals.h"
 #include "korvite/render_state.h"
 #include "korvite/render_target.h"
 #include "korvite/screen_capture.h"
@@ -56,6 +58,17 @@ T* find_named(const Items& items, const char* name) {
     return nullptr;
 }
 
+// Unlinks the first entry that is item; false when there is none.
+template <typename T>
+bool remove_first(std::list<T*>& items, const T* item) {
+    auto it = std::find(items.begin(), items.end(), item);
+    if (it == items.end()) {
+        return false;
+    }
+    items.erase(it);
+    return true;
+}
+
 bool is_hidden(const Object* object) {
     return object->get_render_params().hidden;
 }
@@ -94,6 +107,9 @@ Scene::~Scene() {
     for (Curve* curve : curves) {
         delete curve;
     }
+    for (ParticleSystem* ps : psys) {
+        delete ps;
+    }
 }
 
 void Scene::add_camera(Camera* camera) {
@@ -125,6 +141,10 @@ void Scene::add_curve(Curve* curve) {
     curves.push_back(curve);
 }
 
+void Scene::add_particle_sys(ParticleSystem* ps) {
+    psys.push_back(ps);
+}
+
 bool Scene::remove_light(const Light* light) {
     for (Light*& slot : lights) {
         if (slot && slot == light) {
@@ -136,12 +156,11 @@ bool Scene::remove_light(const Light* light) {
 }
 
 bool Scene::remove_object(const Object* object) {
-    auto it = std::find(objects.begin(), objects.end(), object);
-    if (it == objects.end()) {
-        return false;
-    }
-    objects.erase(it);
-    return true;
+    return remove_first(objects, object);
+}
+
+bool Scene::remove_particle_sys(const ParticleSystem* ps) {
+    return remove_first(psys, ps);
 }
 
 Camera* Scene::get_camera(const char* name) const {
@@ -158,6 +177,10 @@ Object* Scene::get_object(const char* name) const {
 
 Curve* Scene::get_curve(const char* name) const {
     return find_named<Curve>(curves, name);
+}
+
+ParticleSystem* Scene::get_particle_sys(const char* name) const {
+    return find_named<ParticleSystem>(psys, name);
 }
 
 XFormNode* Scene::get_node(const char* name) const {
@@ -191,6 +214,10 @@ void Scene::render(std::uint32_t time) const {
         cube_drawn = render_all_cube_maps(time);
         first_render = false;
         frame_count++;
+        psys::set_global_time(time);
+        for (ParticleSystem* ps : psys) {
+            ps->update(Vector3(0, 0, 0));
+        }
     }
 
     if (auto_clear || cube_drawn) {
@@ -208,6 +235,9 @@ void Scene::render(std::uint32_t time) const {
             if (object->render(time) && level == 0) {
                 frame_poly_count += object->get_triangle_count();
             }
+        }
+        for (const ParticleSystem* ps : psys) {
+            ps->draw();
         }
     }
     level--;

@@ -1,7 +1,7 @@
-// Scenes: what one 3D view shows (up to eight lights, cameras, objects and
-// curves), rendered a frame at a time through the active camera, with the
-// environment cube maps of reflective objects re-rendered from their
-// positions before the frame.
+// Scenes: what one 3D view shows (up to eight lights, cameras, objects,
+// curves and particle systems), rendered a frame at a time through the active
+// camera, with the environment cube maps of reflective objects re-rendered
+// from their positions before the frame.
 #ifndef KORVITE_SCENE_H
 #define KORVITE_SCENE_H
 
@@ -17,6 +17,7 @@ class Camera;
 class Curve;
 class Light;
 class Object;
+class ParticleSystem;
 class TargetCamera;
 class Texture;
 class XFormNode;
@@ -49,15 +50,19 @@ public:
     // the opaque in the order they were added. The alpha is read only here.
     void add_object(Object* object);
     void add_curve(Curve* curve);
+    // Updated and drawn in the order they were added.
+    void add_particle_sys(ParticleSystem* ps);
     // Take out the first match without deleting it; false when absent.
     bool remove_light(const Light* light);
     bool remove_object(const Object* object);
+    bool remove_particle_sys(const ParticleSystem* ps);
 
     // By exact name; null when absent or for a null name.
     Camera* get_camera(const char* name) const;
     Light* get_light(const char* name) const;
     Object* get_object(const char* name) const;
     Curve* get_curve(const char* name) const;
+    ParticleSystem* get_particle_sys(const char* name) const;
     // An object, else a light, else a camera of that name.
     XFormNode* get_node(const char* name) const;
 
@@ -84,9 +89,11 @@ public:
     // Triangles drawn in the last top-level render (culled objects left out).
     unsigned long get_frame_poly_count() const { return frame_poly_count; }
 
-    // One frame at time: at the top level the due cube maps first and the
-    // frame counted, then the clear (when automatic or after cube faces), the
-    // camera, the lights and the objects that are not hidden.
+    // One frame at time: at the top level the due cube maps first, the frame
+    // counted and the particle systems advanced to time (also without a
+    // camera); then the clear (when automatic or after cube faces), the
+    // camera, the lights, the objects that are not hidden and the particle
+    // systems, which are drawn into cube-map faces too.
     void render(std::uint32_t time) const;
     // Lights in slot order become GL lights 0, 1, ...; the GL light after the
     // last one is switched off, and only that one.
@@ -114,8 +121,9 @@ protected:
     std::list<Camera*> cameras;            // owned
     // Faces +x, -x, +y, -y, +z, -z; not among the cameras.
     std::unique_ptr<TargetCamera> cube_cam[6];
-    std::list<Object*> objects; // owned; drawn in this order
-    std::list<Curve*> curves;   // owned; kept for the scene's users
+    std::list<Object*> objects;      // owned; drawn in this order
+    std::list<Curve*> curves;        // owned; kept for the scene's users
+    std::list<ParticleSystem*> psys; // owned
     mutable const Camera* active_camera = nullptr;
     bool halo_drawing = false;
     float halo_size = 10.0f;

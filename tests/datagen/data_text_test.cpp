@@ -93,6 +93,26 @@ float largest_component(const std::string& v) {
     return largest;
 }
 
+// A value "x,y,z" of a particle file; missing parts are 0.
+Vector3 vector_value(const Options& o, const std::string& key) {
+    Vector3 v;
+    const auto it = o.find(key);
+    if (it != o.end()) {
+        const char* p = it->second.c_str();
+        for (int i = 0; i < 3 && *p; i++) {
+            char* end = nullptr;
+            v[i] = std::strtof(p, &end);
+            p = *end == ',' ? end + 1 : end;
+        }
+    }
+    return v;
+}
+
+float number_value(const Options& o, const std::string& key) {
+    const auto it = o.find(key);
+    return it == o.end() ? 0.0f : std::strtof(it->second.c_str(), nullptr);
+}
+
 } // namespace
 
 TEST_F(DataTextTest, GraphicsConfigurationAsksForThisMachinesVisual) {
@@ -201,6 +221,28 @@ TEST_F(DataTextTest, SpawnCurvesOfParticleFilesLoadAndStayInsideTheSky) {
     EXPECT_EQ(
         read_options(dir->file("data/galaxy.psys"), ':', '#', &count).count("spawn_offset_curve"),
         1u);
+}
+
+// The star field has no curve: its births fill a box about the emitter at
+// the origin, and they drift for at most their longest life of 1/30 s
+// steps. The whole box stays inside the sky faces at 500.
+TEST_F(DataTextTest, StarsSpawnAndDriftInsideTheSky) {
+    int count = 0;
+    const Options o = read_options(dir->file("data/stars.psys"), ':', '#', &count);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(o.count("spawn_offset_curve"), 0u);
+    const Vector3 off = vector_value(o, "spawn_off"), off_range = vector_value(o, "spawn_off-r");
+    const Vector3 shoot = vector_value(o, "shoot"), shoot_range = vector_value(o, "shoot-r");
+    const Vector3 grav = vector_value(o, "grav");
+    const float steps = 30 * (number_value(o, "life") + number_value(o, "life-r") / 2);
+    ASSERT_GT(steps, 0.0f);
+    // So friction never speeds a particle up.
+    EXPECT_LE(number_value(o, "friction"), 1.0f);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        const float speed = std::fabs(shoot[i]) + shoot_range[i] / 2 + steps * std::fabs(grav[i]);
+        EXPECT_LE(std::fabs(off[i]) + off_range[i] / 2 + steps * speed, 450.0f);
+    }
 }
 
 TEST_F(DataTextTest, DemoScriptPlaysThePartsInOrderAndEndsBeforeTheMusic) {

@@ -1,12 +1,11 @@
 // DemoGLTest: the demo system initialised over a 320 x 240 window (render
-// targets 256 x 128), the tick counter replaced by a clock the test sets, and
-// parts that record their draws. Everything is undone after the test, and the
-// image effects the test added are deleted.
+// targets 256 x 128), on the fake clock, and parts that record their draws. Everything is undone
+// after the test, and the image effects the test added are deleted.
 #ifndef TESTS_DSYS_DEMO_GL_FIXTURE_H
 #define TESTS_DSYS_DEMO_GL_FIXTURE_H
 
-#include "common/timer.h"
 #include "dsys/demosys.h"
+#include "support/fake_clock.h"
 #include "support/gl_fixture.h"
 #include "test_fx.h"
 #include "test_part.h"
@@ -18,8 +17,6 @@
 #include <string>
 #include <vector>
 
-inline std::uint32_t demo_gl_fake_now;
-
 class DemoGLTest : public GLTest {
 protected:
     std::string config() const override { return gl_test_config(320, 240); }
@@ -29,8 +26,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        demo_gl_fake_now = 70000;
-        set_msec_clock([] { return demo_gl_fake_now; });
+        use_fake_clock(70000);
         ASSERT_TRUE(dsys::init());
     }
     void TearDown() override {
@@ -42,7 +38,7 @@ protected:
         dsys::clean_up();
         // Overlays delete their programs, which needs the context.
         delete_image_fx();
-        set_msec_clock(nullptr);
+        use_real_clock();
         GLTest::TearDown();
     }
 
@@ -55,7 +51,7 @@ protected:
     // The demo script that init named.
     void script(const std::string& text) { write_file("demoscript", text); }
     // Moves the test's clock, and with it the demo clock, forward.
-    static void advance(std::uint32_t ms) { demo_gl_fake_now += ms; }
+    static void advance(std::uint32_t ms) { fake_clock_now += ms; }
 
     std::vector<std::string> draws;
     std::vector<std::unique_ptr<TestPart>> parts;
@@ -63,7 +59,7 @@ protected:
 
 // One frame at the demo time t of the running clock.
 inline int frame_at(std::uint32_t t) {
-    demo_gl_fake_now += t - dsys::get_demo_time();
+    fake_clock_now += t - dsys::get_demo_time();
     return dsys::update_graphics();
 }
 

@@ -25,7 +25,7 @@ using DemoFrameTest = DemoGLTest;
 std::vector<int> frames_at(const std::vector<std::uint32_t>& times) {
     std::vector<int> results;
     for (std::uint32_t t : times) {
-        demo_gl_fake_now += t - dsys::get_demo_time();
+        fake_clock_now += t - dsys::get_demo_time();
         results.push_back(dsys::update_graphics());
     }
     return results;

@@ -1,6 +1,7 @@
 #include "dsys/demosys.h"
 
 #include "common/timer.h"
+#include "support/fake_clock.h"
 #include "support/temp_dir.h"
 #include "test_part.h"
 
@@ -14,17 +15,12 @@ namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-std::uint32_t fake_now;
-
 class DemoSysTest : public testing::Test {
 protected:
-    void SetUp() override {
-        fake_now = 100000;
-        set_msec_clock([] { return fake_now; });
-    }
+    void SetUp() override { use_fake_clock(100000); }
     void TearDown() override {
         dsys::end_demo();
-        set_msec_clock(nullptr);
+        use_real_clock();
     }
 
     TempDir dir{true};
@@ -49,7 +45,7 @@ TEST_F(DemoSysTest, DemoClockStartsAtZeroAndFollowsTheTicks) {
     ASSERT_TRUE(dsys::set_demo_script("demoscript"));
     ASSERT_TRUE(dsys::start_demo());
     EXPECT_EQ(dsys::get_demo_time(), 0u);
-    fake_now += 1234;
+    fake_clock_now += 1234;
     EXPECT_EQ(dsys::get_demo_time(), 1234u);
     // A second start opens the script again and restarts the clock.
     ASSERT_TRUE(dsys::start_demo());
@@ -60,11 +56,11 @@ TEST_F(DemoSysTest, SequenceModeStartsAtZeroWhateverTheClock) {
     write_file("demoscript", "");
     ASSERT_TRUE(dsys::set_demo_script("demoscript"));
     ASSERT_TRUE(dsys::render_demo(25, "ignored"));
-    fake_now += 5000;
+    fake_clock_now += 5000;
     EXPECT_EQ(dsys::get_demo_time(), 0u);
     // Back to real time after a plain start.
     ASSERT_TRUE(dsys::start_demo());
-    fake_now += 7;
+    fake_clock_now += 7;
     EXPECT_EQ(dsys::get_demo_time(), 7u);
 }
 
@@ -148,11 +144,11 @@ TEST_F(DemoSysTest, StartingRecordsTheDemoTime) {
     ASSERT_TRUE(dsys::set_demo_script("demoscript"));
     ASSERT_TRUE(dsys::start_demo());
     TestPart p("p");
-    fake_now += 3000;
+    fake_clock_now += 3000;
     dsys::start_part(&p);
     EXPECT_EQ(p.started_at(), 3000u);
     EXPECT_EQ(dsys::get_running("p"), &p);
-    fake_now += 2000;
+    fake_clock_now += 2000;
     dsys::start_part(&p); // already running: restarted, still one entry
     EXPECT_EQ(p.started_at(), 5000u);
     dsys::stop_part(&p);

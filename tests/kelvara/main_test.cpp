@@ -1,6 +1,7 @@
 // The demo program run as a user runs it: the real binary as a child process
 // in a scratch directory, with the data it needs made by the test.
 #include "datagen.h"
+#include "frame_files.h"
 #include "image_writer.h"
 #include "korvite/image.h"
 #include "support/child_process.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -239,7 +241,7 @@ TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
         SCOPED_TRACE(c.name);
         renew(dir);
         // A command for a part that does not exist fails and the demo goes on.
-        make_run_dir("0 START_PART pipes\n200 END\n");
+        make_run_dir("0 START_PART nosuchpart\n200 END\n");
         RunResult r = run(c.args);
         EXPECT_EQ(r.status, 0) << r.err;
         std::vector<std::string> expected;
@@ -290,6 +292,160 @@ TEST_F(KelvaraRun, DistortionWithoutAFeederShowsTheEmptyRenderTarget) {
     EXPECT_GT(black, w * h * 2 / 5);
 }
 
+int brightest_channel(std::uint32_t p) {
+    return std::max({channel(p, 16), channel(p, 8), channel(p, 0)});
+}
+
+// Pixels of the sparks' warm colours.
+int warm_pixels(const Frame& f) {
+    int n = 0;
+    for (std::uint32_t p : f.pixels) {
+        n += channel(p, 16) > 180 && channel(p, 8) > 80 && channel(p, 16) > channel(p, 0) + 60;
+    }
+    return n;
+}
+
+// The mean of the three channels over the middle 40 x 40 pixels.
+double middle_brightness(const Frame& f) {
+    double sum = 0;
+    for (int y = f.h / 2 - 20; y < f.h / 2 + 20; y++) {
+        for (int x = f.w / 2 - 20; x < f.w / 2 + 20; x++) {
+            const std::uint32_t p = f.at(x, y);
+            sum += channel(p, 16) + channel(p, 8) + channel(p, 0);
+        }
+    }
+    return sum / (3 * 40 * 40);
+}
+
+// The share of the logo's inner opaque texels (those whose 5 x 5 texels
+// around are opaque and alike, so that filtering keeps their colour) that the
+// frame shows at the place of a logo centred at (cx, cy) of the given size
+// in screen units (y down).
+double logo_match(const Frame& f, const std::string& logo, float cx, float cy, float sw, float sh) {
+    const Frame img = load_frame(logo);
+    int inner = 0, matched = 0;
+    for (int ty = 2; ty < img.h - 2; ty += 2) {
+        for (int tx = 2; tx < img.w - 2; tx += 2) {
+            const std::uint32_t t = img.at(tx, ty);
+            bool alike = true;
+            for (int dy = -2; dy <= 2 && alike; dy++) {
+                for (int dx = -2; dx <= 2 && alike; dx++) {
+                    const std::uint32_t n = img.at(tx + dx, ty + dy);
+                    alike = channel(n, 24) == 255;
+                    for (int shift : {16, 8, 0}) {
+                        alike = alike && std::abs(channel(n, shift) - channel(t, shift)) < 12;
+                    }
+                }
+            }
+            if (!alike) {
+                continue;
+            }
+            inner++;
+            const int x = static_cast<int>((cx - sw / 2 + sw * (tx + 0.5f) / img.w) * f.w);
+            const int y = static_cast<int>((cy - sh / 2 + sh * (ty + 0.5f) / img.h) * f.h);
+            const std::uint32_t p = f.at(x, y);
+            bool near = true;
+            for (int shift : {16, 8, 0}) {
+                near = near && std::abs(channel(p, shift) - channel(t, shift)) < 40;
+            }
+            matched += near;
+        }
+    }
+    return inner > 50 ? double(matched) / inner : 0.0;
+}
+
+// The pipes part on the generated data, rendered at 2 frames a second: the
+// streams at 5 s, both logos resting in the middle at 22.5 s, and the
+// volcano over the middle of the screen at 30 s.
+TEST_F(KelvaraRun, PipesPartPlaysFromTheGeneratedData) {
+    ASSERT_TRUE(generate_data(dir.path(), 4));
+    write_file(dir.file("korvite.conf"), gl_test_config(320, 240));
+    write_file(dir.file("demoscript"), "0 START_PART pipes\n31s END\n");
+    RunResult r = run({"-r", "-m", "-f", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("E: "), std::string::npos) << r.err;
+    EXPECT_EQ(shots_in(dir.path()).size(), 62u);
+
+    const Frame streams = load_frame(dir.file("korvite_shot0010.tga"));
+    const Frame logos = load_frame(dir.file("korvite_shot0045.tga"));
+    const Frame volcano = load_frame(dir.file("korvite_shot0060.tga"));
+    for (const Frame* f : {&streams, &logos, &volcano}) {
+        ASSERT_EQ(f->w * f->h, 320 * 240);
+    }
+    EXPECT_GT(warm_pixels(streams), 300);
+    EXPECT_LT(middle_brightness(streams), 120);
+    EXPECT_GT(logo_match(logos, dir.file("data/img/presents.png"), 0.5f, 0.3f, 0.35f, 0.12f), 0.8);
+    EXPECT_GT(logo_match(logos, dir.file("data/img/title.png"), 0.5f, 0.7f, 0.55f, 0.12f), 0.8);
+    EXPECT_GT(middle_brightness(volcano), 180);
+}
+
+// Space from the start with the generated sky, galaxies and stars, drawn
+// through the distortion from 7 s until its rest at 16.425 s, as the demo's
+// own script does from 44 s: the scene and the ornament, then the wobbling
+// scene, then the plain scene again.
+TEST_F(KelvaraRun, SpaceShowsThroughTheDistortionAndAfterIt) {
+    ASSERT_TRUE(generate_data(dir.path(), 2, [](const std::string& path) {
+        return path.rfind("data/img/nebula_", 0) == 0 || path == "data/img/star.png" ||
+               path.rfind("data/galaxy", 0) == 0 || path == "data/stars.psys";
+    }));
+    write_file(dir.file("korvite.conf"), gl_test_config(320, 240));
+    write_file(dir.file("data/tex_list"), "data/img/star.png\n");
+    write_file(dir.file("demoscript"), "0 RENAME_PART distort zdistort\n"
+                                       "0 START_PART space\n"
+                                       "7000 SET_RTARGET space t0\n"
+                                       "7000 START_PART zdistort\n"
+                                       "16425 END_PART zdistort\n"
+                                       "16425 SET_RTARGET space fb\n"
+                                       "18000 END\n");
+    RunResult r = run({"-r", "-m", "-f", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(has_line(r.err, "E: error in demoscript command execution!")) << r.err;
+    ASSERT_EQ(shots_in(dir.path()).size(), 36u);
+
+    struct Look {
+        int red;    // pure red pixels: render target 0's placeholder
+        int bar;    // bright pixels along the top bar's row
+        int above;  // and along a row of sky below it
+        int centre; // the middle's brightness, round the origin
+    };
+    auto look = [&](int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "korvite_shot%04d.tga", n);
+        const Frame f = load_frame(dir.file(name));
+        Look l{};
+        if (f.w * f.h != 320 * 240) {
+            ADD_FAILURE() << name << " is not a whole frame";
+            return l;
+        }
+        for (std::uint32_t c : f.pixels) {
+            l.red += (c & 0xFFFFFFu) == 0xFF0000u;
+        }
+        for (int x = 16; x < 304; x++) {
+            l.bar += brightest_channel(f.at(x, 19)) > 160;
+            l.above += brightest_channel(f.at(x, 50)) > 160;
+        }
+        l.centre = static_cast<int>(middle_brightness(f));
+        return l;
+    };
+    // Before the first update no particle is born yet.
+    const int sky = look(0).centre;
+    const Look grown = look(6);
+    EXPECT_GT(grown.centre, 2 * sky + 30) << "sky " << sky;
+    EXPECT_GT(grown.bar, 200);
+    EXPECT_LT(grown.above, 30);
+    for (int n = 18; n <= 30; n++) {
+        SCOPED_TRACE(n);
+        const Look l = look(n);
+        EXPECT_EQ(l.red, 0);
+        EXPECT_GT(l.centre, 2 * sky + 30) << "sky " << sky;
+        EXPECT_LT(l.bar, 120) << "the bar straight";
+    }
+    const Look after = look(34);
+    EXPECT_EQ(after.red, 0);
+    EXPECT_GT(after.bar, 200);
+    EXPECT_GT(after.centre, 2 * sky + 30) << "sky " << sky;
+}
+
 // The end of the music ends the program; a track that no device plays
 // (1 Hz) is refused, and the demo runs silently to its END instead of
 // waiting at the exit for one buffer of half an hour.
@@ -326,7 +482,7 @@ protected:
     // Starts the program and waits until its event loop runs: the script's
     // first command has then failed and been logged.
     void start(const std::vector<std::string>& args,
-               const std::string& script = "0 START_PART pipes\n600s END\n") {
+               const std::string& script = "0 START_PART nosuchpart\n600s END\n") {
         ASSERT_FALSE(display.name().empty());
         make_run_dir(script);
         ASSERT_TRUE(program.start(kelvara, args, dir.path(), program_env(display.name())));
@@ -483,7 +639,7 @@ protected:
         fs::create_directory(dir.file("data"));
         ASSERT_TRUE(write_png(dir.file("data/quarters.png"), quarters(), false));
         // An opaque fade from white to white over the picture, for ten minutes.
-        start({"-m"}, "0 START_PART pipes\n"
+        start({"-m"}, "0 START_PART nosuchpart\n"
                       "0 FX fade 0 600s <1,1,1> data/quarters.png\n"
                       "600s END\n");
     }
@@ -712,7 +868,7 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
     for (const Case& c : {limit, read_only}) {
         SCOPED_TRACE(c.name);
         renew(dir);
-        make_run_dir("0 START_PART pipes\n200 END\n");
+        make_run_dir("0 START_PART nosuchpart\n200 END\n");
         if (c.read_only_dir) {
             // Readable on the way in, for the user the program runs as.
             const fs::perms read_and_enter = fs::perms::owner_read | fs::perms::owner_exec |

@@ -101,6 +101,17 @@ Scene3ds mesh_name_of_63_bytes() {
     return s;
 }
 
+// The rich scene with the box's position track (keys at frames 0 and 30)
+// repeating and its second key moved to the frame.
+Bytes repeating_position_track(std::uint32_t frame) {
+    Bytes b = build(rich_scene_3ds());
+    const ChunkRef3ds c = find(b, 0xB020);
+    put(b, c.offset + 6, 1, 2);
+    // Each key: frame, flags and a vector.
+    put(b, c.offset + 6 + 14 + 18, frame, 4);
+    return b;
+}
+
 class Check3dsTest : public testing::Test {
 protected:
     // Messages also go to the log file, which the scratch directory takes.
@@ -421,6 +432,30 @@ TEST_F(Check3dsTest, FaultsAreRefusedNamingTheFaultAndItsOffset) {
              put(b, c.offset + 6 + 14 + 4, 0x1F, 2);
              return Fault{b, "track" + at(c.offset) + ": 2 keys do not fit its chunk"};
          }},
+        {"a repeating track with all its keys at one frame",
+         [] {
+             Bytes b = repeating_position_track(0);
+             const ChunkRef3ds c = find(b, 0xB020);
+             return Fault{b, "track" + at(c.offset) + " repeats 2 keys that are all at frame 0"};
+         }},
+        {"a repeating track beyond the exact float frames",
+         [] {
+             Bytes b = repeating_position_track(16777217);
+             const ChunkRef3ds c = find(b, 0xB020);
+             return Fault{b, "track" + at(c.offset) +
+                                 " repeats a key at frame 16777217, beyond frame 16777216"};
+         }},
+        {"a repeating track split over two chunks, its keys at one frame",
+         [] {
+             // lib3ds gathers the keys of both chunks into the box's track.
+             Bytes b = build(box_scene_3ds());
+             const ChunkRef3ds c = find(b, 0xB020);
+             Bytes copy(b.begin() + c.offset, b.begin() + c.offset + c.size);
+             put(copy, 6, 1, 2);
+             splice_3ds(b, find(b, 0xB002).offset, c.offset + c.size, copy);
+             return Fault{b, "track" + at(c.offset + c.size) +
+                                 " repeats 2 keys that are all at frame 0"};
+         }},
         {"a track without its header",
          [] {
              Bytes b = build(box_scene_3ds());
@@ -477,6 +512,27 @@ TEST_F(Check3dsTest, FaultsAreRefusedNamingTheFaultAndItsOffset) {
         EXPECT_EQ(err, "E: 3ds(bad.3ds): " + f.message + "\n");
         if (file) {
             lib3ds_file_free(file);
+        }
+    }
+}
+
+// lib3ds evaluates a repeating track by mapping the time into its keys'
+// range; that works for any range of exact float frames.
+TEST_F(Check3dsTest, RepeatingTracksWithinTheExactFramesPass) {
+    for (std::uint32_t frame : {1u, 30u, 16777216u}) {
+        SCOPED_TRACE(frame);
+        const Bytes b = repeating_position_track(frame);
+        CaptureStderr();
+        Read3dsResult result = Read3dsResult::refused;
+        FilePtr file(read_3ds(b.data(), b.size(), "repeat.3ds", &result), lib3ds_file_free);
+        EXPECT_EQ(GetCapturedStderr(), "");
+        ASSERT_TRUE(file);
+        Lib3dsNode* box = lib3ds_file_node_by_name(file.get(), "Box", LIB3DS_OBJECT_NODE);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->data.object.pos_track.flags & 1, 1u);
+        evaluate_3ds(file.get());
+        for (float t : {-1e9f, -3.5f, 0.0f, 7.25f, float(frame), 1e9f}) {
+            lib3ds_node_eval(box, t);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "gfx/curve.h"
 #include "math/scalar.h"
+#include "mesh_contents.h"
 #include "support/expect_values.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@ using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 const float nan_value = std::numeric_limits<float>::quiet_NaN();
-
-std::vector<Vertex> vertices_of(const TriMesh& mesh) {
-    const GeometryArray<Vertex>* a = mesh.get_vertex_array();
-    return std::vector<Vertex>(a->get_data(), a->get_data() + a->get_count());
-}
-
-std::vector<Triangle> triangles_of(const TriMesh& mesh) {
-    const GeometryArray<Triangle>* a = mesh.get_triangle_array();
-    return std::vector<Triangle>(a->get_data(), a->get_data() + a->get_count());
-}
 
 bool same_bytes(const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;

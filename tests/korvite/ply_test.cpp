@@ -1,5 +1,6 @@
 #include "korvite/ply.h"
 
+#include "mesh_contents.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -28,21 +29,6 @@ std::string header(int nv, int nf) {
 
 const std::string three_vertices = "0 0 0\n1 0 0\n0 1 0\n";
 const std::string triangle = header(3, 1) + three_vertices + "3 0 1 2\n";
-
-std::vector<Vertex> vertices_of(const TriMesh& mesh) {
-    const GeometryArray<Vertex>* a = mesh.get_vertex_array();
-    return std::vector<Vertex>(a->get_data(), a->get_data() + a->get_count());
-}
-
-std::vector<std::vector<int>> triangles_of(const TriMesh& mesh) {
-    const GeometryArray<Triangle>* a = mesh.get_triangle_array();
-    std::vector<std::vector<int>> out;
-    for (unsigned long i = 0; i < a->get_count(); ++i) {
-        const std::uint16_t* v = a->get_data()[i].vertices;
-        out.push_back({v[0], v[1], v[2]});
-    }
-    return out;
-}
 
 class PlyTest : public testing::Test {
 protected:
@@ -287,7 +273,7 @@ TEST_F(PlyTest, ZIsMirroredAndFacesReversedWithIt) {
     EXPECT_EQ(v[0].pos.x, 1);
     EXPECT_EQ(v[0].pos.y, 2);
     EXPECT_EQ(v[0].pos.z, -3);
-    EXPECT_EQ(triangles_of(*mesh),
+    EXPECT_EQ(indices_of(*mesh),
               (std::vector<std::vector<int>>{{0, 2, 1}, {0, 2, 1}, {0, 3, 2}}));
     for (const Vertex& vertex : v) {
         EXPECT_NEAR(vertex.normal.z, -1, 1e-6f);

@@ -1,6 +1,7 @@
 #include "korvite/scalar_field.h"
 
 #include "korvite/marching_cubes_tables.h"
+#include "mesh_contents.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,6 @@ namespace {
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
-
-std::vector<Vertex> vertices_of(const TriMesh& mesh) {
-    const GeometryArray<Vertex>* a = mesh.get_vertex_array();
-    return std::vector<Vertex>(a->get_data(), a->get_data() + a->get_count());
-}
-
-std::vector<Triangle> triangles_of(const TriMesh& mesh) {
-    const GeometryArray<Triangle>* a = mesh.get_triangle_array();
-    return std::vector<Triangle>(a->get_data(), a->get_data() + a->get_count());
-}
 
 bool finite(const Vector3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);

@@ -289,6 +289,32 @@ TEST_F(CubeMapTest, NestedRendersAddNoTrianglesAndNoFrames) {
     EXPECT_EQ(scene->get_frame_poly_count(), top_level);
 }
 
+// A particle between the sphere and the +x wall shows in that face only; the
+// systems are drawn in every face, then updated once, then drawn in the frame.
+TEST_F(CubeMapTest, ParticleSystemsAreDrawnIntoTheFaces) {
+    int deletions = 0;
+    std::vector<std::string> log;
+    auto* quad = new CountedSystem(&deletions, &log, "quad");
+    quad->set_params(opaque_quads(250, Color(0, 0, 1, 1))); // 5 units wide
+    quad->set_position(Vector3(3, 0, 0), time_none);
+    scene->add_particle_sys(quad);
+    scene->render(1000);
+    scene->render(1100); // the birth comes after this frame's faces
+    log.clear();
+    scene->render(1100);
+    std::vector<std::string> expected(6, "quad draw");
+    expected.push_back("quad update 1100");
+    expected.push_back("quad draw");
+    EXPECT_EQ(log, expected);
+    const std::vector<std::uint32_t> px = locked(*env, CUBE_POSITIVE_X);
+    ASSERT_EQ(px.size(), 64u * 64u);
+    EXPECT_TRUE(pixel_near(px[32 * 64 + 32] | 0xFF000000u, darkened(Color(0, 0, 1, 1), 0.5f), 3))
+        << pixel_str(px[32 * 64 + 32]);
+    EXPECT_TRUE(face_shows_wall(walls[1], 0.5f));
+    scene.reset(); // before the counter goes
+    EXPECT_EQ(deletions, 1);
+}
+
 TEST_F(CubeMapTest, RenderingIntoAnObjectWithoutACubeMapWarns) {
     Texture flat(64, 64, TEX_2D);
     const struct {

@@ -1,6 +1,7 @@
 // Scene-test helpers: a scene whose bookkeeping the tests can read, objects,
-// cameras, lights and curves that count their deletions, and emissive planes
-// whose colour is exactly what they show when the scene has no lights.
+// cameras, lights, curves and particle systems that count their deletions
+// (the systems also their updates and draws), and emissive planes whose
+// colour is exactly what they show when the scene has no lights.
 #ifndef TESTS_KORVITE_SCENE_FIXTURES_H
 #define TESTS_KORVITE_SCENE_FIXTURES_H
 
@@ -9,10 +10,15 @@
 #include "korvite/camera.h"
 #include "korvite/light.h"
 #include "korvite/primitives.h"
+#include "korvite/psys.h"
+#include "korvite/psys_globals.h"
 #include "korvite/scene.h"
 #include "math/vector.h"
 
+#include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class SceneView : public Scene {
 public:
@@ -74,6 +80,46 @@ public:
 private:
     int* deletions;
 };
+
+// A system that counts its deletion and logs its updates, with the particle
+// clock in ms, and its draws ("name update 1500", "name draw"), then goes on
+// to the system's own; without a file it is empty until its parameters are
+// set.
+class CountedSystem : public ParticleSystem {
+public:
+    CountedSystem(int* deletions, std::vector<std::string>* log, const char* system_name)
+        : ParticleSystem(nullptr), deletions(deletions), log(log) {
+        name = system_name;
+    }
+    ~CountedSystem() override { ++*deletions; }
+
+    void update(const Vector3& force) override {
+        log->push_back(name + " update " + std::to_string(std::lround(psys::global_time * 1000)));
+        ParticleSystem::update(force);
+    }
+    void draw() const override {
+        log->push_back(name + " draw");
+        ParticleSystem::draw();
+    }
+
+private:
+    int* deletions;
+    std::vector<std::string>* log;
+};
+
+// Long-lived, motionless, untextured camera-facing squares of side psize /
+// 50, born 10 a second, whose colour replaces what lies behind them.
+inline ParticleSysParams opaque_quads(float psize, const Color& colour) {
+    ParticleSysParams p;
+    p.life = Fuzzy(100, 0);
+    p.friction = 1;
+    p.big_particles = true;
+    p.psize = Fuzzy(psize, 0);
+    p.color_start = p.color_end = colour;
+    p.blend_dest = BLEND_ZERO;
+    p.birth_rate = Fuzzy(10, 0);
+    return p;
+}
 
 // A square of side size at pos facing along normal, showing colour: its
 // emission, with the rest of its material black.

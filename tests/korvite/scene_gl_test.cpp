@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "korvite/image.h"
+#include "korvite/psys_globals.h"
 #include "korvite/render_state.h"
 #include "math/math_expect.h"
 #include "math/scalar.h"
@@ -211,6 +212,11 @@ TEST_F(SceneTest, LookupsByExactName) {
     eye->name = "eye";
     Curve* path = new CountedCurve(&deletions);
     path->set_name("path");
+    std::vector<std::string> log;
+    ParticleSystem* sparks = new CountedSystem(&deletions, &log, "sparks");
+    ParticleSystem* twin = new CountedSystem(&deletions, &log, "sparks");
+    scene.add_particle_sys(sparks);
+    scene.add_particle_sys(twin);
     scene.add_camera(camera);
     scene.add_camera(eye);
     scene.add_light(light);
@@ -224,6 +230,9 @@ TEST_F(SceneTest, LookupsByExactName) {
     EXPECT_EQ(scene.get_camera("shared"), camera);
     EXPECT_EQ(scene.get_camera("eye"), eye);
     EXPECT_EQ(scene.get_curve("path"), path);
+    EXPECT_EQ(scene.get_particle_sys("sparks"), sparks); // the first of two
+    EXPECT_EQ(scene.get_particle_sys("shared"), nullptr);
+    EXPECT_EQ(scene.get_node("sparks"), nullptr); // systems are looked up on their own
     // An object before a light before a camera.
     EXPECT_EQ(scene.get_node("shared"), object);
     EXPECT_EQ(scene.get_node("lamp"), lamp);
@@ -234,22 +243,26 @@ TEST_F(SceneTest, LookupsByExactName) {
         EXPECT_EQ(scene.get_object(name), nullptr);
         EXPECT_EQ(scene.get_node(name), nullptr);
         EXPECT_EQ(scene.get_curve(name), nullptr);
+        EXPECT_EQ(scene.get_particle_sys(name), nullptr);
     }
     // A null name finds nothing instead of crashing.
     EXPECT_EQ(scene.get_object(nullptr), nullptr);
     EXPECT_EQ(scene.get_light(nullptr), nullptr);
     EXPECT_EQ(scene.get_camera(nullptr), nullptr);
     EXPECT_EQ(scene.get_curve(nullptr), nullptr);
+    EXPECT_EQ(scene.get_particle_sys(nullptr), nullptr);
     EXPECT_EQ(scene.get_node(nullptr), nullptr);
 }
 
 TEST_F(SceneTest, DeletingTheSceneDeletesWhatItHoldsOnce) {
-    int objects = 0, cameras = 0, lights = 0, curves = 0, removed = 0;
+    int objects = 0, cameras = 0, lights = 0, curves = 0, systems = 0, removed = 0;
+    std::vector<std::string> log;
     auto scene = std::make_unique<Scene>();
     for (int i = 0; i < 3; i++) {
         scene->add_object(new CountedPlane(&objects, i == 1 ? 0.5f : 1.0f));
         scene->add_camera(new CountedCamera(&cameras));
         scene->add_curve(new CountedCurve(&curves));
+        scene->add_particle_sys(new CountedSystem(&systems, &log, "ps"));
     }
     for (int i = 0; i < 4; i++) {
         scene->add_light(new CountedLight(&lights));
@@ -263,15 +276,20 @@ TEST_F(SceneTest, DeletingTheSceneDeletesWhatItHoldsOnce) {
     scene->add_object(taken.get());
     auto light = std::make_unique<CountedLight>(&removed);
     scene->add_light(light.get());
+    auto system = std::make_unique<CountedSystem>(&removed, &log, "taken");
+    scene->add_particle_sys(system.get());
     ASSERT_TRUE(scene->remove_object(taken.get()));
     ASSERT_TRUE(scene->remove_light(light.get()));
+    ASSERT_TRUE(scene->remove_particle_sys(system.get()));
     EXPECT_FALSE(scene->remove_object(taken.get()));
+    EXPECT_FALSE(scene->remove_particle_sys(system.get()));
 
     scene.reset();
     EXPECT_EQ(objects, 3);
     EXPECT_EQ(cameras, 3);
     EXPECT_EQ(lights, 4);
     EXPECT_EQ(curves, 3);
+    EXPECT_EQ(systems, 3);
     EXPECT_EQ(removed, 0);
     EXPECT_EQ(taken->parent, nullptr);
 }
@@ -327,6 +345,44 @@ TEST_F(ScenePixelTest, WithoutACameraNothingIsDrawnButFramesCount) {
     scene->render(80);
     EXPECT_EQ(scene->frame_count, 3u);
     EXPECT_TRUE(pixel_near(read_pixel(128, 128), red));
+}
+
+TEST_F(ScenePixelTest, ParticleSystemsAdvanceAtTheTopLevelAlsoWithoutACamera) {
+    int deletions = 0;
+    std::vector<std::string> log;
+    scene->add_particle_sys(new CountedSystem(&deletions, &log, "a"));
+    scene->add_particle_sys(new CountedSystem(&deletions, &log, "b"));
+    scene->render(1000);
+    scene->render(1500);
+    EXPECT_EQ(log, (std::vector<std::string>{"a update 1000", "b update 1000", "a update 1500",
+                                             "b update 1500"}));
+    EXPECT_EQ(psys::global_time, 1.5f);
+    scene.reset(); // before the counter goes
+    EXPECT_EQ(deletions, 2);
+}
+
+// After the objects, in the order they were added: a blue quad 2 units wide
+// in front of the red square (4 units) covers its middle.
+TEST_F(ScenePixelTest, ParticleSystemsAreDrawnAfterTheObjects) {
+    int deletions = 0;
+    std::vector<std::string> log;
+    auto* quad = new CountedSystem(&deletions, &log, "quad");
+    quad->set_params(opaque_quads(100, Color(0, 0, 1, 1))); // 2 units wide
+    quad->set_position(Vector3(0, 0, -1), time_none);
+    scene->add_particle_sys(quad);
+    scene->add_particle_sys(new CountedSystem(&deletions, &log, "empty"));
+    scene->add_camera(front_camera());
+    scene->render(1000);
+    scene->render(1100); // one birth
+    EXPECT_EQ(log, (std::vector<std::string>{"quad update 1000", "empty update 1000", "quad draw",
+                                             "empty draw", "quad update 1100", "empty update 1100",
+                                             "quad draw", "empty draw"}));
+    EXPECT_TRUE(pixel_near(read_pixel(128, 128), blue));
+    // Near the square's edge, outside the quad, it stays red.
+    EXPECT_TRUE(pixel_near(read_pixel(128 + 36, 128), red));
+    EXPECT_TRUE(pixel_near(read_pixel(128 - 36, 128), red));
+    scene.reset(); // before the counter goes
+    EXPECT_EQ(deletions, 2);
 }
 
 TEST_F(ScenePixelTest, ClearingOnlyWhenAutomatic) {

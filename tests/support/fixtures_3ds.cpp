@@ -29,16 +29,6 @@ Mesh3ds box_mesh(const char* name, const char* material) {
     return m;
 }
 
-Node3ds node(NodeKind3ds kind, const char* name, std::uint16_t id,
-             std::uint16_t parent = no_parent_3ds) {
-    Node3ds n;
-    n.kind = kind;
-    n.name = name;
-    n.id = id;
-    n.parent = parent;
-    return n;
-}
-
 template <typename Key>
 void evaluate_keys(Lib3dsNode* node, const Key* key) {
     for (; key; key = key->next) {
@@ -69,6 +59,15 @@ void evaluate_nodes(Lib3dsNode* node) {
 
 } // namespace
 
+Node3ds node_3ds(NodeKind3ds kind, const char* name, std::uint16_t id, std::uint16_t parent) {
+    Node3ds n;
+    n.kind = kind;
+    n.name = name;
+    n.id = id;
+    n.parent = parent;
+    return n;
+}
+
 Scene3ds box_scene_3ds() {
     Scene3ds s;
     Material3ds brick;
@@ -76,7 +75,7 @@ Scene3ds box_scene_3ds() {
     brick.texture1.name = "MAPS\\BRICK.JPG";
     s.materials.push_back(brick);
     s.meshes.push_back(box_mesh("Box", "brick"));
-    Node3ds n = node(NodeKind3ds::object, "Box", 0);
+    Node3ds n = node_3ds(NodeKind3ds::object, "Box", 0);
     n.position = {{0, {0.0f, 0.0f, 0.0f}}};
     n.rotation = {{0, {0.0f, 0.0f, 1.0f}, 0.0f}};
     n.scale = {{0, {1.0f, 1.0f, 1.0f}}};
@@ -135,27 +134,27 @@ Scene3ds rich_scene_3ds() {
     camera.fov = 60.0f;
     s.cameras.push_back(camera);
 
-    Node3ds box = node(NodeKind3ds::object, "Box", 0);
+    Node3ds box = node_3ds(NodeKind3ds::object, "Box", 0);
     box.pivot = {0.5f, 0.0f, 0.0f};
     box.position = {{0, {1, 2, 3}}, {30, {4, 5, 6}}};
     box.rotation = {{0, {0, 0, 1}, 0.0f}, {30, {0, 0, 1}, 1.0f}};
     box.scale = {{0, {1, 1, 1}}, {30, {2, 2, 2}}};
     s.nodes.push_back(box);
-    Node3ds lid = node(NodeKind3ds::object, "Lid", 1, 0);
+    Node3ds lid = node_3ds(NodeKind3ds::object, "Lid", 1, 0);
     lid.position = {{0, {0, 0, 1}}, {15, {0, 0, 2}}};
     s.nodes.push_back(lid);
-    Node3ds path_node = node(NodeKind3ds::object, "Path", 2);
+    Node3ds path_node = node_3ds(NodeKind3ds::object, "Path", 2);
     path_node.position = {{0, {0, 0, 0}}};
     s.nodes.push_back(path_node);
-    Node3ds omni_node = node(NodeKind3ds::light, "Omni01", 3);
+    Node3ds omni_node = node_3ds(NodeKind3ds::light, "Omni01", 3);
     omni_node.position = {{0, {1, 2, 3}}, {30, {3, 2, 1}}};
     s.nodes.push_back(omni_node);
-    s.nodes.push_back(node(NodeKind3ds::light, "Spot01", 4));
-    s.nodes.push_back(node(NodeKind3ds::light_target, "Spot01", 5));
-    Node3ds camera_node = node(NodeKind3ds::camera, "Camera01", 6);
+    s.nodes.push_back(node_3ds(NodeKind3ds::light, "Spot01", 4));
+    s.nodes.push_back(node_3ds(NodeKind3ds::light_target, "Spot01", 5));
+    Node3ds camera_node = node_3ds(NodeKind3ds::camera, "Camera01", 6);
     camera_node.position = {{0, {0, -10, 2}}, {60, {0, -20, 2}}};
     s.nodes.push_back(camera_node);
-    s.nodes.push_back(node(NodeKind3ds::camera_target, "Camera01", 7));
+    s.nodes.push_back(node_3ds(NodeKind3ds::camera_target, "Camera01", 7));
     return s;
 }
 

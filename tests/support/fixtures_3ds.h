@@ -8,6 +8,10 @@
 
 struct Lib3dsFile;
 
+// A node without keys or pivot.
+Node3ds node_3ds(NodeKind3ds kind, const char* name, std::uint16_t id,
+                 std::uint16_t parent = no_parent_3ds);
+
 // A textured unit box "Box" (8 points and texels, 12 faces) of material
 // "brick", held still by its node.
 Scene3ds box_scene_3ds();
