@@ -17,6 +17,7 @@
 #include "math/matrix.h"
 #include "parts/managed_texture.h"
 #include "parts/skycube.h"
+#include "parts/wave_controller.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,14 +53,8 @@ PipesPart::PipesPart() : dsys::ScenePart("pipes", new Scene) {
     kelvara = load_managed_texture("data/img/title.png");
 
     // The eye sways about (0, 20, -150), still aimed at the origin.
-    MotionController sway(CTRL_COS, TIME_FREE);
-    sway.set_sin_func(0.5f, 40, 0);
-    sway.set_control_axis(1);
-    MotionController bob(CTRL_SIN, TIME_FREE);
-    bob.set_sin_func(0.35f, 20, 0);
-    bob.set_control_axis(2);
-    camera->add_controller(sway, CTRL_TRANSLATION);
-    camera->add_controller(bob, CTRL_TRANSLATION);
+    camera->add_controller(wave_controller(CTRL_COS, 0.5f, 40, 0, 1), CTRL_TRANSLATION);
+    camera->add_controller(wave_controller(CTRL_SIN, 0.35f, 20, 0, 2), CTRL_TRANSLATION);
 
     scene->set_background(Color(0.5f));
 }
@@ -98,9 +93,7 @@ void PipesPart::make_vol() {
     MotionController turn(CTRL_LIN, TIME_FREE);
     turn.set_slope(1.08f);
     turn.set_control_axis(3);
-    MotionController swing(CTRL_SIN, TIME_FREE);
-    swing.set_sin_func(1.5f, 1.5f, 0);
-    swing.set_control_axis(6);
+    const MotionController swing = wave_controller(CTRL_SIN, 1.5f, 1.5f, 0, 6);
 
     inner_sph = new ObjSphere(30, 4);
     inner_sph->get_material_ptr()->set_texture(load_managed_texture("data/img/volcano.jpg"),

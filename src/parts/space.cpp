@@ -13,6 +13,7 @@
 #include "math/scalar.h"
 #include "math/vector.h"
 #include "parts/skycube.h"
+#include "parts/wave_controller.h"
 
 #include <GL/gl.h>
 
@@ -50,18 +51,9 @@ SpacePart::SpacePart() : dsys::ScenePart("space", new Scene) {
     make_particles(scene);
 
     // The eye orbits the origin, still aimed at it.
-    MotionController swing_x(CTRL_COS, TIME_FREE);
-    swing_x.set_sin_func(0.7f, 250, 0);
-    swing_x.set_control_axis(1);
-    MotionController swing_z(CTRL_SIN, TIME_FREE);
-    swing_z.set_sin_func(0.9f, 120, 0);
-    swing_z.set_control_axis(4);
-    MotionController bob(CTRL_SIN, TIME_FREE);
-    bob.set_sin_func(0.5f, 40, 0);
-    bob.set_control_axis(2);
-    camera->add_controller(swing_x, CTRL_TRANSLATION);
-    camera->add_controller(swing_z, CTRL_TRANSLATION);
-    camera->add_controller(bob, CTRL_TRANSLATION);
+    camera->add_controller(wave_controller(CTRL_COS, 0.7f, 250, 0, 1), CTRL_TRANSLATION);
+    camera->add_controller(wave_controller(CTRL_SIN, 0.9f, 120, 0, 4), CTRL_TRANSLATION);
+    camera->add_controller(wave_controller(CTRL_SIN, 0.5f, 40, 0, 2), CTRL_TRANSLATION);
 
     scene->set_background(Color(0.5f));
 }

@@ -25,6 +25,7 @@
 #include "math/scalar.h"
 #include "parts/managed_texture.h"
 #include "parts/skycube.h"
+#include "parts/wave_controller.h"
 
 #include <cstdio>
 
@@ -63,14 +64,6 @@ const ExhibitModel exhibit_models[3] = {
      Vector3(0, half_pi, 0)},
 };
 const Vector3 teapot_offset(0, 43.7f, 0);
-
-// A sine or cosine in free time on the axes of the mask.
-MotionController wave(ControllerClass cls, float freq, float ampl, float phase, unsigned axis) {
-    MotionController c(cls, TIME_FREE);
-    c.set_sin_func(freq, ampl, phase);
-    c.set_control_axis(axis);
-    return c;
-}
 
 PointLight* white_light(const Vector3& position, float intensity) {
     PointLight* light = new PointLight(position, Color(1, 1, 1, 1));
@@ -145,11 +138,11 @@ TemplePart::TemplePart() : dsys::ScenePart("temple", new Scene) {
     make_blobs(scene);
 
     // The eye wanders round the temple, always aimed at its middle.
-    camera->add_controller(wave(CTRL_COS, 0.58f, 250, 0, 1), CTRL_TRANSLATION);
-    camera->add_controller(wave(CTRL_SIN, 1.17f, 125, 0, 1), CTRL_TRANSLATION);
-    camera->add_controller(wave(CTRL_SIN, 0.49f, 220, 0, 4), CTRL_TRANSLATION);
-    camera->add_controller(wave(CTRL_COS, 0.99f, 105, 0, 4), CTRL_TRANSLATION);
-    camera->add_controller(wave(CTRL_SIN, 0.45f, 50, 0, 2), CTRL_TRANSLATION);
+    camera->add_controller(wave_controller(CTRL_COS, 0.58f, 250, 0, 1), CTRL_TRANSLATION);
+    camera->add_controller(wave_controller(CTRL_SIN, 1.17f, 125, 0, 1), CTRL_TRANSLATION);
+    camera->add_controller(wave_controller(CTRL_SIN, 0.49f, 220, 0, 4), CTRL_TRANSLATION);
+    camera->add_controller(wave_controller(CTRL_COS, 0.99f, 105, 0, 4), CTRL_TRANSLATION);
+    camera->add_controller(wave_controller(CTRL_SIN, 0.45f, 50, 0, 2), CTRL_TRANSLATION);
 
     greets = load_managed_texture("data/img/greets.png");
     scene->set_background(Color(0.5f));
@@ -297,7 +290,7 @@ bool TemplePart::make_pillars(Scene* scene) {
         // drawn before the frequency.
         const float phase = frand(pi);
         const float freq = 2.3f + frand(0.5f);
-        exhibit->add_controller(wave(CTRL_SIN, freq, 3, phase, 2), CTRL_TRANSLATION);
+        exhibit->add_controller(wave_controller(CTRL_SIN, freq, 3, phase, 2), CTRL_TRANSLATION);
         exhibit->translate(Vector3(0, 3, 0), time_none);
         scene->add_object(exhibit);
 
@@ -312,9 +305,9 @@ bool TemplePart::make_pillars(Scene* scene) {
         ParticleSystem* sparks = new ParticleSystem("data/test2.psys");
         sparks->set_position(p + Vector3(0, 50, 0), time_none);
         const float turn = i * half_pi;
-        sparks->add_controller(wave(CTRL_SIN, 5, 30, turn, 1), CTRL_TRANSLATION);
-        sparks->add_controller(wave(CTRL_COS, 5, 30, turn, 4), CTRL_TRANSLATION);
-        sparks->add_controller(wave(CTRL_SIN, 1.8f, 25, turn, 2), CTRL_TRANSLATION);
+        sparks->add_controller(wave_controller(CTRL_SIN, 5, 30, turn, 1), CTRL_TRANSLATION);
+        sparks->add_controller(wave_controller(CTRL_COS, 5, 30, turn, 4), CTRL_TRANSLATION);
+        sparks->add_controller(wave_controller(CTRL_SIN, 1.8f, 25, turn, 2), CTRL_TRANSLATION);
         scene->add_particle_sys(sparks);
     }
     return true;

@@ -5,14 +5,10 @@
 #include "datagen.h"
 #include "frame_files.h"
 #include "image_writer.h"
-#include "korvite/camera.h"
-#include "math/scalar.h"
-#include "parts/metaballs.h"
-#include "parts/parts_fixtures.h"
 #include "support/child_process.h"
 #include "support/gl_fixture.h"
-#include "support/gl_pixels.h"
 #include "support/temp_dir.h"
+#include "temple_view.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +29,6 @@ const std::string kelvara = KELVARA_EXE;
 constexpr int win_w = 320, win_h = 240;
 // Only a hang-catcher: a loaded machine under the sanitizers is slow.
 constexpr int run_deadline_ms = 600000;
-// The generated script starts the temple part here.
-constexpr float temple_start = 58;
 
 // The whole data set but the music, which -m leaves unplayed; made once per
 // test process.
@@ -47,26 +41,6 @@ const std::string& demo_data() {
         })) << "the data set could not be generated";
     }
     return dir->path();
-}
-
-// A channel spread of at most 14: the grey stone of the columns.
-bool stone(std::uint32_t p) {
-    const int r = channel(p, 16), g = channel(p, 8), b = channel(p, 0);
-    return std::max({r, g, b}) - std::min({r, g, b}) <= 14;
-}
-// Yellow: red and green well above blue, green close to red.
-bool gold(std::uint32_t p) {
-    const int r = channel(p, 16), g = channel(p, 8), b = channel(p, 0);
-    return r >= g && g >= 0.7f * r && g >= b + 20;
-}
-// Red-brown: red well above green, green above blue.
-bool copper(std::uint32_t p) {
-    const int r = channel(p, 16), g = channel(p, 8), b = channel(p, 0);
-    return r >= g + 15 && g >= b && r >= b + 40;
-}
-// Blue, or a whitish cloud on it.
-bool sky(std::uint32_t p) {
-    return channel(p, 0) > channel(p, 16) + 10 && channel(p, 0) > channel(p, 8);
 }
 
 // The run's directory: the generated data, script and configuration, at a
@@ -92,18 +66,6 @@ std::vector<std::uint32_t> frame(const TempDir& dir, int n) {
     return f.w == win_w && f.h == win_h ? f.pixels : std::vector<std::uint32_t>();
 }
 
-// The temple camera's eye at t seconds of the part, from its path round the
-// temple; its matrices are left loaded for project.
-Vector3 view_temple_at(float t) {
-    const Vector3 eye(250 * std::cos(0.58f * t) + 125 * std::sin(1.17f * t),
-                      52 + 50 * std::sin(0.45f * t),
-                      220 * std::sin(0.49f * t) + 105 * std::cos(0.99f * t));
-    TargetCamera camera(eye, Vector3(0, 50, 0));
-    camera.set_fov(50 * pi / 180);
-    camera.activate(0);
-    return eye;
-}
-
 // Landmarks of the temple, projected through the camera's path: the columns'
 // shafts, the dome and the roof ring's rim nearest the eye, the blob where it
 // is not behind something, and the sky in the top left corner.
@@ -122,49 +84,8 @@ TEST(TempleRun, FramesShowTheTempleWhereItsCameraPutsIt) {
         SCOPED_TRACE("frame " + std::to_string(c.n));
         const std::vector<std::uint32_t> f = frame(dir, c.n);
         ASSERT_EQ(f.size(), static_cast<std::size_t>(win_w * win_h));
-        const float t = c.n / 2.0f - temple_start;
-        const Vector3 eye = view_temple_at(t);
-        auto at = [&](const Vector3& p) {
-            const ScreenPoint s = project(p, win_w, win_h);
-            EXPECT_TRUE(s.visible) << p.x << ", " << p.y << ", " << p.z;
-            return s.visible ? f[s.y * win_w + s.x] : 0u;
-        };
-        for (const Vector3& base :
-             {Vector3(-50, 0, -50), Vector3(-50, 0, 50), Vector3(50, 0, 50), Vector3(50, 0, -50)}) {
-            const Vector3 side = Vector3(eye.x - base.x, 0, eye.z - base.z).normalized() * 11;
-            const std::uint32_t p = at(base + Vector3(0, 55, 0) + side);
-            EXPECT_TRUE(stone(p)) << "column at " << base.x << ", " << base.z << ": "
-                                  << pixel_str(p);
-        }
-        const Vector3 toward = Vector3(eye.x, 0, eye.z).normalized();
-        const std::uint32_t rim = at(Vector3(0, 107.5f, 0) + toward * 94);
-        EXPECT_TRUE(gold(rim)) << "roof ring " << pixel_str(rim);
-        if (c.dome_in_view) {
-            const std::uint32_t dome = at(Vector3(0, 150, 0));
-            EXPECT_TRUE(gold(dome)) << "dome " << pixel_str(dome);
-        }
-        if (c.blob_in_view) {
-            // Round the centres' middle, as far as the smallest ball reaches.
-            move_blobs(t);
-            Vector3 mid;
-            for (const Vector3& p : pos) {
-                mid += Vector3(0, 50, 0) + p * Vector3(2.8f, 2.6f, 2.8f);
-            }
-            mid /= 4;
-            const ScreenPoint m = project(mid, win_w, win_h);
-            const int r = m.y - project(mid + Vector3(0, 2.6f * 3.35f, 0), win_w, win_h).y;
-            int inside = 0, blob = 0;
-            for (int y = m.y - r; y <= m.y + r; y++) {
-                for (int x = m.x - r; x <= m.x + r; x++) {
-                    if ((x - m.x) * (x - m.x) + (y - m.y) * (y - m.y) <= r * r) {
-                        inside++;
-                        blob += copper(f[y * win_w + x]);
-                    }
-                }
-            }
-            EXPECT_GT(blob, inside / 4) << "of " << inside << " round " << m.x << ", " << m.y;
-        }
-        EXPECT_TRUE(sky(f[5 * win_w + 5])) << pixel_str(f[5 * win_w + 5]);
+        expect_temple_landmarks(f, win_w, win_h, c.n / 2.0f - temple_start, c.dome_in_view,
+                                c.blob_in_view);
     }
 }
 
