@@ -34,9 +34,9 @@ Vector3 face_normal(const Vertex* verts, const std::uint16_t* corner, bool norma
 
 // Element storage is raw memory holding elements that need no destruction.
 template <typename T>
-void free_elements(T* elements) {
+void free_elements(T* elements, unsigned long count) {
     static_assert(std::is_trivially_destructible<T>::value, "elements are freed unbuilt");
-    ::operator delete[](elements);
+    free_element_storage(elements, count * sizeof(T));
 }
 
 } // namespace
@@ -65,7 +65,7 @@ GeometryArray<T>::GeometryArray(const GeometryArray& other) : GeometryArray(othe
 
 template <typename T>
 GeometryArray<T>::~GeometryArray() {
-    free_elements(data);
+    free_elements(data, count);
     delete_buffer_object();
 }
 
@@ -89,6 +89,23 @@ bool GeometryArray<T>::set_data(const T* src, unsigned long n) {
     if (!src || !resize(n, src)) {
         return false;
     }
+    commit();
+    return true;
+}
+
+template <typename T>
+bool GeometryArray<T>::take(ElementBuffer<T>&& elements) {
+    const unsigned long n = elements.count;
+    if (n > std::numeric_limits<std::uint32_t>::max()) {
+        error("GeometryArray: %lu elements do not fit a 32-bit count", n);
+        return false;
+    }
+    drop_index_buffer_on_resize(n);
+    free_elements(data, count);
+    data = elements.elements;
+    count = static_cast<std::uint32_t>(n);
+    elements.elements = nullptr;
+    elements.count = elements.capacity = 0;
     commit();
     return true;
 }
@@ -173,7 +190,7 @@ bool GeometryArray<T>::resize(unsigned long n, const T* src) {
     }
     T* fresh = nullptr;
     if (n) {
-        fresh = static_cast<T*>(::operator new[](n * sizeof(T), std::nothrow));
+        fresh = static_cast<T*>(allocate_element_storage(n * sizeof(T)));
         if (!fresh) {
             error("GeometryArray: out of memory for %lu elements", n);
             return false;
@@ -187,7 +204,7 @@ bool GeometryArray<T>::resize(unsigned long n, const T* src) {
         }
     }
     drop_index_buffer_on_resize(n);
-    free_elements(data);
+    free_elements(data, count);
     data = fresh;
     count = static_cast<std::uint32_t>(n);
     return true;

@@ -6,6 +6,7 @@
 #define KORVITE_GEOMETRY_H
 
 #include "common/color.h"
+#include "korvite/element_storage.h"
 #include "math/vector.h"
 
 #include <cstddef>
@@ -108,6 +109,10 @@ public:
     // count is unchanged. False when nothing was set: a null pointer, or
     // (logged) a count beyond 32 bits or no memory.
     bool set_data(const T* data, unsigned long count);
+    // Takes the buffer's storage and elements as its own, leaving the buffer
+    // empty; as set_data otherwise. False (logged, the buffer kept) for a
+    // count beyond 32 bits.
+    bool take(ElementBuffer<T>&& elements);
     const T* get_data() const { return data; }
     // For writing: the buffer object is out of sync until the next refill.
     T* get_mod_data() {

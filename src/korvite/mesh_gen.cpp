@@ -1,6 +1,6 @@
-// Mesh generators. Each builds its vertices and triangles in temporary arrays
-// and hands them to the mesh at once: one set_data for a single shape, one
-// join for all the patches of a call. Vertex counts are checked in 64 bits
+// Mesh generators. Each builds its vertices and triangles in arrays that it
+// hands to the mesh at once: a single shape's become the mesh's own, all the
+// patches of a call are joined onto it once. Vertex counts are checked in 64 bits
 // before anything is allocated.
 #include "korvite/mesh_gen.h"
 
@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,44 +27,23 @@ const Vector3 up(0, 1, 0);
 // How far into a patch a normal is taken where the tangents vanish.
 const float patch_nudge = 1e-3f;
 
-typedef std::vector<Vertex> Vertices;
-typedef std::vector<Triangle> Triangles;
+typedef ElementBuffer<Vertex> Vertices;
+typedef ElementBuffer<Triangle> Triangles;
 
-// The temporary arrays of one call. Their storage stays with the thread for
-// the next call while it holds at most kept_vertices vertices, so that shapes
-// made one after another do not hand their memory back to the system and
-// fault it in again each time.
-class Temporaries {
-public:
-    static const std::size_t kept_vertices = 16384;
-
-    Temporaries(std::size_t vcount, std::size_t tcount) : verts(store().verts), tris(store().tris) {
-        verts.clear();
-        tris.clear();
-        verts.reserve(vcount);
-        tris.reserve(tcount);
-    }
-    ~Temporaries() {
-        if (verts.capacity() > kept_vertices) {
-            Vertices().swap(verts);
-            Triangles().swap(tris);
+// The arrays of one call, made to size. A single shape's become the mesh's
+// own arrays (TriMesh::take_data), so nothing is copied after it is built.
+struct Shape {
+    // False (logged) when out of memory.
+    bool reserve(const char* who, std::size_t vcount, std::size_t tcount) {
+        if (!verts.reserve(vcount) || !tris.reserve(tcount)) {
+            error("%s: out of memory for %zu vertices and %zu triangles", who, vcount, tcount);
+            return false;
         }
+        return true;
     }
-    Temporaries(const Temporaries&) = delete;
-    Temporaries& operator=(const Temporaries&) = delete;
 
-    Vertices& verts;
-    Triangles& tris;
-
-private:
-    struct Store {
-        Vertices verts;
-        Triangles tris;
-    };
-    static Store& store() {
-        thread_local Store s;
-        return s;
-    }
+    Vertices verts;
+    Triangles tris;
 };
 
 // a * b, held at the largest value rather than wrapped.
@@ -107,15 +89,22 @@ std::uint64_t held_vertices(const TriMesh* mesh) {
 }
 
 // Sizes and curves of any magnitude must not reach the mesh as NaN or
-// infinity. x - x is 0 for a finite x and NaN otherwise, so one sum over
-// every component tells, without a branch per component.
+// infinity. A float is either when its exponent bits are all set, and then
+// adding the lowest exponent bit to them carries into the sign bit: one
+// mask, add and or per four components, folded over the whole shape.
 bool finite_shape(const char* who, const Vertices& verts) {
-    float sum = 0;
+    typedef std::uint32_t word4 __attribute__((vector_size(16)));
+    static_assert(offsetof(Vertex, normal) == 3 * sizeof(float), "position, then normal");
+    const word4 exponent = {0x7F800000, 0x7F800000, 0x7F800000, 0x7F800000};
+    const word4 lowest = {0x00800000, 0x00800000, 0x00800000, 0x00800000};
+    word4 carried = {0, 0, 0, 0};
     for (const Vertex& v : verts) {
-        sum += (v.pos.x - v.pos.x) + (v.pos.y - v.pos.y) + (v.pos.z - v.pos.z) +
-               (v.normal.x - v.normal.x) + (v.normal.y - v.normal.y) + (v.normal.z - v.normal.z);
+        word4 first, rest = {0, 0, 0, 0};
+        std::memcpy(&first, &v.pos, sizeof first);          // the position and normal.x
+        std::memcpy(&rest, &v.normal.y, 2 * sizeof(float)); // normal.y and normal.z
+        carried |= ((first & exponent) + lowest) | ((rest & exponent) + lowest);
     }
-    if (sum != 0) {
+    if ((carried[0] | carried[1] | carried[2] | carried[3]) & 0x80000000u) {
         error("%s: the shape has a non-finite position or normal (sizes and points must be "
               "finite and not near the float range's limit)",
               who);
@@ -124,21 +113,22 @@ bool finite_shape(const char* who, const Vertices& verts) {
     return true;
 }
 
-bool commit(const char* who, TriMesh* mesh, const Vertices& verts, const Triangles& tris) {
-    return finite_shape(who, verts) &&
-           mesh->set_data(verts.data(), verts.size(), tris.data(), tris.size());
+bool commit(const char* who, TriMesh* mesh, Shape* shape) {
+    return finite_shape(who, shape->verts) &&
+           mesh->take_data(std::move(shape->verts), std::move(shape->tris));
 }
 
 // The patches of one call, joined onto the mesh once.
-bool append(const char* who, TriMesh* mesh, const Vertices& verts, const Triangles& tris) {
-    if (!finite_shape(who, verts)) {
+bool append(const char* who, TriMesh* mesh, Shape* shape) {
+    if (!finite_shape(who, shape->verts)) {
         return false;
     }
-    if (verts.empty()) {
+    if (shape->verts.empty()) {
         return true;
     }
-    TriMesh patches(verts.data(), verts.size(), tris.data(), tris.size());
-    return join_tri_mesh(mesh, mesh, &patches);
+    TriMesh patches;
+    return patches.take_data(std::move(shape->verts), std::move(shape->tris)) &&
+           join_tri_mesh(mesh, mesh, &patches);
 }
 
 // v at unit length, in double so that tiny and huge vectors normalise too;
@@ -270,11 +260,10 @@ void tessellate_patch(const Vector3* cp, int subdiv, Vertices* verts, Triangles*
         const Vector3* a = across + 4 * i;
         for (int j = 0; j < m; ++j) {
             float u = static_cast<float>(j) / n;
-            Vertex vert(bezier4(a, u), u, 1 - v, white);
+            Vertex& vert = verts->emplace_back(bezier4(a, u), u, 1 - v, white);
             if (!unit_cross(tangent4(a, u), tangent4(down + 4 * j, v), &vert.normal)) {
                 vert.normal = nudged_normal(cp, u, v);
             }
-            verts->push_back(vert);
         }
     }
     grid_triangles(tris, base, n, n, m);
@@ -293,17 +282,20 @@ bool append_patches(const char* who, TriMesh* mesh, int count, int subdiv, Contr
         !fits(who, mul(count, patch_vertices(subdiv)), held_vertices(mesh))) {
         return false;
     }
-    Temporaries tmp(count * patch_vertices(subdiv),
-                    8 * static_cast<std::size_t>(count) * subdiv * subdiv);
-    Vertices& verts = tmp.verts;
-    Triangles& tris = tmp.tris;
+    Shape shape;
+    if (!shape.reserve(who, count * patch_vertices(subdiv),
+                       8 * static_cast<std::size_t>(count) * subdiv * subdiv)) {
+        return false;
+    }
+    Vertices& verts = shape.verts;
+    Triangles& tris = shape.tris;
     std::vector<Vector3> scratch;
     for (int p = 0; p < count; ++p) {
         Vector3 cp[16];
         control(p, cp);
         tessellate_patch(cp, subdiv, &verts, &tris, &scratch);
     }
-    return append(who, mesh, verts, tris);
+    return append(who, mesh, &shape);
 }
 
 } // namespace
@@ -326,21 +318,24 @@ bool create_plane(TriMesh* mesh, const Vector3& normal, const Vector2& size, int
     const Vector3 facing = Vector3(0, 0, -1).transformed(frame);
     const int cells = subdiv + 1, m = subdiv + 2;
 
-    Temporaries tmp(m * m, 2 * cells * cells);
-    Vertices& verts = tmp.verts;
-    Triangles& tris = tmp.tris;
+    Shape shape;
+    if (!shape.reserve(who, m * m, 2 * cells * cells)) {
+        return false;
+    }
+    Vertices& verts = shape.verts;
+    Triangles& tris = shape.tris;
     for (int r = 0; r < m; ++r) {
         float v = 1 - static_cast<float>(r) / cells;
         for (int c = 0; c < m; ++c) {
             float u = static_cast<float>(c) / cells;
-            Vertex vert(Vector3((u - 0.5f) * size.x, (v - 0.5f) * size.y, 0), u, v, white);
+            Vertex& vert = verts.emplace_back(Vector3((u - 0.5f) * size.x, (v - 0.5f) * size.y, 0),
+                                              u, v, white);
             vert.pos.transform(frame);
             vert.normal = facing;
-            verts.push_back(vert);
         }
     }
     grid_triangles(&tris, 0, cells, cells, m);
-    return commit(who, mesh, verts, tris);
+    return commit(who, mesh, &shape);
 }
 
 bool create_cylinder(TriMesh* mesh, float rad, float len, bool caps, int udiv, int vdiv) {
@@ -362,17 +357,20 @@ bool create_cylinder(TriMesh* mesh, float rad, float len, bool caps, int udiv, i
     const int R = udiv + 1, rows = vdiv + 2;
     const float bottom = -len / 2;
 
-    Temporaries tmp(rows * R + (caps ? 2 * (R + 1) : 0),
-                    2 * (vdiv + 1) * udiv + (caps ? 2 * udiv : 0));
-    Vertices& verts = tmp.verts;
-    Triangles& tris = tmp.tris;
+    Shape shape;
+    if (!shape.reserve(who, rows * R + (caps ? 2 * (R + 1) : 0),
+                       2 * (vdiv + 1) * udiv + (caps ? 2 * udiv : 0))) {
+        return false;
+    }
+    Vertices& verts = shape.verts;
+    Triangles& tris = shape.tris;
     for (int r = 0; r < rows; ++r) {
         float y = bottom + r * len / (vdiv + 1);
         for (int k = 0; k < R; ++k) {
-            Vertex vert(Vector3(rad * sn[k], y, rad * cs[k]), static_cast<float>(k) / udiv,
-                        static_cast<float>(r) / (vdiv + 1), white);
+            Vertex& vert = verts.emplace_back(Vector3(rad * sn[k], y, rad * cs[k]),
+                                              static_cast<float>(k) / udiv,
+                                              static_cast<float>(r) / (vdiv + 1), white);
             vert.normal = Vector3(sn[k], 0, cs[k]);
-            verts.push_back(vert);
         }
     }
     const int S = rows * R, T = S + R + 1;
@@ -380,14 +378,12 @@ bool create_cylinder(TriMesh* mesh, float rad, float len, bool caps, int udiv, i
         for (float y : {bottom, -bottom}) {
             const Vector3 normal(0, y < 0 ? -1.0f : 1.0f, 0);
             for (int k = 0; k < R; ++k) {
-                Vertex vert(Vector3(rad * sn[k], y, rad * cs[k]), sn[k] * 0.5f + 0.5f,
-                            cs[k] * 0.5f + 0.5f, white);
+                Vertex& vert = verts.emplace_back(Vector3(rad * sn[k], y, rad * cs[k]),
+                                                  sn[k] * 0.5f + 0.5f, cs[k] * 0.5f + 0.5f, white);
                 vert.normal = normal;
-                verts.push_back(vert);
             }
-            Vertex centre(Vector3(0, y, 0), 0.5f, 0.5f, white);
+            Vertex& centre = verts.emplace_back(Vector3(0, y, 0), 0.5f, 0.5f, white);
             centre.normal = normal;
-            verts.push_back(centre);
         }
     }
     auto idx = [](int i) { return static_cast<std::uint16_t>(i); };
@@ -406,7 +402,7 @@ bool create_cylinder(TriMesh* mesh, float rad, float len, bool caps, int udiv, i
             tris.emplace_back(idx(T + udiv + 1), idx(T + k), idx(T + k + 1));
         }
     }
-    return commit(who, mesh, verts, tris);
+    return commit(who, mesh, &shape);
 }
 
 bool create_sphere(TriMesh* mesh, float rad, int subdiv) {
@@ -423,21 +419,23 @@ bool create_sphere(TriMesh* mesh, float rad, int subdiv) {
     angle_table(stacks, pi, false, &sin_a, &cos_a);
     angle_table(slices, two_pi, false, &sin_b, &cos_b);
 
-    Temporaries tmp((stacks + 1) * m, 2 * stacks * slices);
-    Vertices& verts = tmp.verts;
-    Triangles& tris = tmp.tris;
+    Shape shape;
+    if (!shape.reserve(who, (stacks + 1) * m, 2 * stacks * slices)) {
+        return false;
+    }
+    Vertices& verts = shape.verts;
+    Triangles& tris = shape.tris;
     for (int r = 0; r <= stacks; ++r) {
         float v = 1 - static_cast<float>(r) / stacks;
         for (int c = 0; c < m; ++c) {
             // (0, 1, 0) turned about x by -a, then about y by -b.
             Vector3 d(sin_a[r] * sin_b[c], cos_a[r], -sin_a[r] * cos_b[c]);
-            Vertex vert(rad * d, static_cast<float>(c) / slices, v, white);
+            Vertex& vert = verts.emplace_back(rad * d, static_cast<float>(c) / slices, v, white);
             vert.normal = d;
-            verts.push_back(vert);
         }
     }
     grid_triangles(&tris, 0, stacks, slices, m);
-    return commit(who, mesh, verts, tris);
+    return commit(who, mesh, &shape);
 }
 
 bool create_torus(TriMesh* mesh, float tube, float ring, int subdiv) {
@@ -453,9 +451,12 @@ bool create_torus(TriMesh* mesh, float tube, float ring, int subdiv) {
     std::vector<float> sn, cs;
     angle_table(n, two_pi, true, &sn, &cs);
 
-    Temporaries tmp(m * m, 2 * n * n);
-    Vertices& verts = tmp.verts;
-    Triangles& tris = tmp.tris;
+    Shape shape;
+    if (!shape.reserve(who, m * m, 2 * n * n)) {
+        return false;
+    }
+    Vertices& verts = shape.verts;
+    Triangles& tris = shape.tris;
     for (int p = 0; p < m; ++p) {
         // (0, 1, 0) turned about z by the profile angle.
         const Vector3 e(-sn[p], cs[p], 0);
@@ -463,14 +464,14 @@ bool create_torus(TriMesh* mesh, float tube, float ring, int subdiv) {
         float v = 1 - static_cast<float>(p) / n;
         for (int j = 0; j < m; ++j) {
             // Turned about y: (x cos f, y, -x sin f) for z = 0.
-            Vertex vert(Vector3(profile.x * cs[j], profile.y, -profile.x * sn[j]),
-                        static_cast<float>(j) / n, v, white);
+            Vertex& vert =
+                verts.emplace_back(Vector3(profile.x * cs[j], profile.y, -profile.x * sn[j]),
+                                   static_cast<float>(j) / n, v, white);
             vert.normal = Vector3(e.x * cs[j], e.y, -e.x * sn[j]);
-            verts.push_back(vert);
         }
     }
     grid_triangles(&tris, 0, n, n, m);
-    return commit(who, mesh, verts, tris);
+    return commit(who, mesh, &shape);
 }
 
 bool create_revolution(TriMesh* mesh, const Curve& curve, int udiv, int vdiv) {
@@ -528,17 +529,20 @@ bool create_revolution(TriMesh* mesh, const Curve& curve, int udiv, int vdiv) {
         }
     }
 
-    Temporaries tmp(udiv * R, 2 * udiv * vdiv);
-    Vertices& verts = tmp.verts;
-    Triangles& tris = tmp.tris;
+    Shape shape;
+    if (!shape.reserve(who, udiv * R, 2 * udiv * vdiv)) {
+        return false;
+    }
+    Vertices& verts = shape.verts;
+    Triangles& tris = shape.tris;
     for (int j = 0; j < udiv; ++j) {
         Matrix3x3 turn;
         turn.set_rotation(Vector3(0, j * two_pi / udiv, 0));
         float u = static_cast<float>(j) / udiv;
         for (int i = 0; i < R; ++i) {
-            Vertex vert(pos[i].transformed(turn), u, static_cast<float>(i) / vdiv, white);
+            Vertex& vert = verts.emplace_back(pos[i].transformed(turn), u,
+                                              static_cast<float>(i) / vdiv, white);
             vert.normal = normal[i].transformed(turn);
-            verts.push_back(vert);
         }
     }
     auto idx = [](int i) { return static_cast<std::uint16_t>(i); };
@@ -549,7 +553,7 @@ bool create_revolution(TriMesh* mesh, const Curve& curve, int udiv, int vdiv) {
             tris.emplace_back(idx(a), idx(b + 1), idx(a + 1));
         }
     }
-    return commit(who, mesh, verts, tris);
+    return commit(who, mesh, &shape);
 }
 
 bool create_revolution(TriMesh* mesh, const Vector3* points, int count, int udiv, int vdiv) {
@@ -575,12 +579,16 @@ bool create_bezier_patch(TriMesh* mesh, const Vector3* cp, int subdiv) {
         error("%s: no control points", who);
         return false;
     }
-    Temporaries tmp(patch_vertices(subdiv), 8 * static_cast<std::size_t>(subdiv) * subdiv);
-    Vertices& verts = tmp.verts;
-    Triangles& tris = tmp.tris;
+    Shape shape;
+    if (!shape.reserve(who, patch_vertices(subdiv),
+                       8 * static_cast<std::size_t>(subdiv) * subdiv)) {
+        return false;
+    }
+    Vertices& verts = shape.verts;
+    Triangles& tris = shape.tris;
     std::vector<Vector3> scratch;
     tessellate_patch(cp, subdiv, &verts, &tris, &scratch);
-    return commit(who, mesh, verts, tris);
+    return commit(who, mesh, &shape);
 }
 
 bool create_bezier_patch(TriMesh* mesh, const BezierSpline& c0, const BezierSpline& c1,

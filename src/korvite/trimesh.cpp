@@ -18,8 +18,8 @@ TriMesh::TriMesh(const Vertex* vertices, unsigned long vcount, const Triangle* t
     set_data(vertices, vcount, triangles, tcount);
 }
 
-bool TriMesh::set_data(const Vertex* vertices, unsigned long vcount, const Triangle* triangles,
-                       unsigned long tcount) {
+bool TriMesh::accepts(const Vertex* vertices, unsigned long vcount, const Triangle* triangles,
+                      unsigned long tcount) const {
     if (vertices && vcount > max_mesh_vertices) {
         error("TriMesh: %lu vertices are more than 16-bit indices address (%lu)", vcount,
               max_mesh_vertices);
@@ -30,6 +30,17 @@ bool TriMesh::set_data(const Vertex* vertices, unsigned long vcount, const Trian
     const unsigned long new_vcount = vertices ? vcount : varray.get_count();
     const Triangle* check = triangles ? triangles : tarray.get_data();
     const unsigned long check_count = triangles ? tcount : tarray.get_count();
+    // The largest index first, without a branch per index; the triangle at
+    // fault is looked for only when there is one.
+    std::uint16_t largest[3] = {0, 0, 0};
+    for (unsigned long t = 0; t < check_count; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            largest[k] = std::max(largest[k], check[t].vertices[k]);
+        }
+    }
+    if (check_count == 0 || std::max({largest[0], largest[1], largest[2]}) < new_vcount) {
+        return true;
+    }
     for (unsigned long t = 0; t < check_count; ++t) {
         for (std::uint16_t index : check[t].vertices) {
             if (index >= new_vcount) {
@@ -38,6 +49,14 @@ bool TriMesh::set_data(const Vertex* vertices, unsigned long vcount, const Trian
                 return false;
             }
         }
+    }
+    return true;
+}
+
+bool TriMesh::set_data(const Vertex* vertices, unsigned long vcount, const Triangle* triangles,
+                       unsigned long tcount) {
+    if (!accepts(vertices, vcount, triangles, tcount)) {
+        return false;
     }
     stats_valid = false;
     if (vertices) {
@@ -49,6 +68,21 @@ bool TriMesh::set_data(const Vertex* vertices, unsigned long vcount, const Trian
         tarray.set_data(triangles, tcount);
     }
     return true;
+}
+
+bool TriMesh::take_data(ElementBuffer<Vertex>&& vertices, ElementBuffer<Triangle>&& triangles) {
+    // An empty buffer may hold no storage, and a null pointer would mean "kept".
+    static const Vertex no_vertex;
+    static const Triangle no_triangle;
+    const Vertex* v = vertices.empty() ? &no_vertex : vertices.data();
+    const Triangle* t = triangles.empty() ? &no_triangle : triangles.data();
+    if (!accepts(v, vertices.size(), t, triangles.size())) {
+        return false;
+    }
+    stats_valid = false;
+    indices_valid = false;
+    edges_valid = false;
+    return varray.take(std::move(vertices)) && tarray.take(std::move(triangles));
 }
 
 GeometryArray<unsigned short>* TriMesh::get_index_array() {

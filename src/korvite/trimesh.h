@@ -36,6 +36,10 @@ public:
     bool set_data(const Vertex* vertices, unsigned long vcount, const Triangle* triangles,
                   unsigned long tcount);
 
+    // set_data that takes the buffers' storage instead of copying it; on
+    // a refusal the buffers are kept.
+    bool take_data(ElementBuffer<Vertex>&& vertices, ElementBuffer<Triangle>&& triangles);
+
     const GeometryArray<Vertex>* get_vertex_array() const { return &varray; }
     const GeometryArray<Triangle>* get_triangle_array() const { return &tarray; }
     // For changing the elements in place: the vertex form drops the
@@ -78,6 +82,10 @@ public:
     TriMesh& operator+=(const TriMesh* other);
 
 private:
+    // set_data's checks of what the mesh would hold (null: kept).
+    bool accepts(const Vertex* vertices, unsigned long vcount, const Triangle* triangles,
+                 unsigned long tcount) const;
+
     GeometryArray<Vertex> varray;
     GeometryArray<Triangle> tarray;
     GeometryArray<unsigned short> iarray;

@@ -13,16 +13,18 @@ namespace {
 // Qx(e.x) Qy(e.y) Qz(e.z). A zero angle gives the identity, whose product
 // changes nothing, so it is skipped: most controllers drive one axis.
 Quaternion euler_quaternion(const Vector3& euler) {
-    const Vector3 axes[] = {Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)};
     Quaternion q;
     bool identity = true;
-    for (int i = 0; i < 3; i++) {
-        if (euler[i] != 0.0f) {
-            Quaternion turn(axes[i], euler[i]);
-            q = identity ? turn : q * turn;
+    auto turn = [&](scalar_t angle, const Vector3& axis) {
+        if (angle != 0.0f) {
+            Quaternion t(axis, angle);
+            q = identity ? t : q * t;
             identity = false;
         }
-    }
+    };
+    turn(euler.x, Vector3(1, 0, 0));
+    turn(euler.y, Vector3(0, 1, 0));
+    turn(euler.z, Vector3(0, 0, 1));
     return q;
 }
 
@@ -98,6 +100,7 @@ std::vector<MotionController>* XFormNode::get_controllers(ControllerType type) {
 // Inserted at its sorted place, so the track never needs sorting.
 void XFormNode::add_keyframe(const Keyframe& key) {
     cache_valid = false;
+    key_times_valid = false;
     auto it = std::lower_bound(keys.begin(), keys.end(), key);
     if (it != keys.end() && it->time == key.time) {
         it->prs = key.prs;
@@ -115,11 +118,13 @@ Keyframe* XFormNode::find_key(std::uint32_t t) {
 
 Keyframe* XFormNode::get_keyframe(std::uint32_t t) {
     cache_valid = false;
+    key_times_valid = false;
     return find_key(t);
 }
 
 void XFormNode::delete_keyframe(std::uint32_t t) {
     cache_valid = false;
+    key_times_valid = false;
     if (Keyframe* key = find_key(t)) {
         keys.erase(keys.begin() + (key - keys.data()));
         key_count--;
@@ -128,6 +133,7 @@ void XFormNode::delete_keyframe(std::uint32_t t) {
 
 std::vector<Keyframe>* XFormNode::get_keyframes() {
     cache_valid = false;
+    key_times_valid = false;
     return &keys;
 }
 
@@ -281,6 +287,49 @@ void XFormNode::get_key_interval(std::uint32_t t, const Keyframe** k0, const Key
     }
 }
 
+// Inside a track spanning less than 2^31 ms every key-time difference is its
+// true size, and the bisection then finds an exact key or the pair that
+// encloses t: the last key at or before t and the one after it. That pair
+// is found here by a branch-free search of the compact times and confirmed
+// on the keys; anything else goes to get_key_interval.
+void XFormNode::track_interval(std::uint32_t t, const Keyframe** k0, const Keyframe** k1) const {
+    const Keyframe* front = &keys.front();
+    const Keyframe* back = &keys.back();
+    bool inside = t >= front->time && t <= back->time && back->time - front->time < 0x80000000u;
+    for (int attempt = 0; inside && attempt < 2; attempt++) {
+        if (!key_times_valid || key_times.size() != keys.size()) {
+            key_times.clear();
+            for (const Keyframe& k : keys) {
+                key_times.push_back(k.time);
+            }
+            key_times_valid = true;
+        }
+        const std::uint32_t* base = key_times.data();
+        std::size_t n = key_times.size();
+        while (n > 1) {
+            std::size_t half = n / 2;
+            base = base[half] <= t ? base + half : base;
+            n -= half;
+        }
+        std::size_t i = static_cast<std::size_t>(base - key_times.data());
+        const Keyframe* a = front + i;
+        if (a->time == *base && a->time <= t) {
+            if (a->time == t) {
+                *k0 = a;
+                *k1 = nullptr;
+                return;
+            }
+            if (a != back && a[1].time == base[1] && t < a[1].time) {
+                *k0 = a;
+                *k1 = a + 1;
+                return;
+            }
+        }
+        key_times_valid = false;
+    }
+    get_key_interval(t, k0, k1);
+}
+
 PRS XFormNode::get_prs(std::uint32_t t) const {
     if (cache_valid && cached_time == t) {
         return cached_prs;
@@ -305,7 +354,7 @@ PRS XFormNode::get_prs(std::uint32_t t) const {
     if (key_count != 0) {
         std::uint32_t tt = get_timeline_time(t, keys.front().time, keys.back().time, timeline_mode);
         const Keyframe *k0, *k1;
-        get_key_interval(tt, &k0, &k1);
+        track_interval(tt, &k0, &k1);
         if (!k1) {
             prs = combine_prs(prs, k0->prs);
         } else {

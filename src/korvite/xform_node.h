@@ -140,8 +140,10 @@ public:
 
     // The node at t: static transform, keys, controllers, then the parent.
     // At time_none only the static transform, combined with the parent's
-    // static transform. One (time, PRS) pair is cached.
-    virtual PRS get_prs(std::uint32_t t) const;
+    // static transform. One (time, PRS) pair is cached. Final: no node type
+    // computes its transform otherwise, and calls through a node pointer (a
+    // parent, a list of nodes) then go straight to this one.
+    virtual PRS get_prs(std::uint32_t t) const final;
 
     // The track between indices first and last (inclusive, 0 <= first <=
     // last < key_count): the key at t when there is one, else one of the
@@ -168,6 +170,15 @@ protected:
     std::vector<MotionController> scale_ctrl;
     TimelineMode timeline_mode = TIME_CLAMP;
     bool use_ctrl = false;
+    // The key times in track order, searched by get_prs without touching
+    // the keys' transforms; rebuilt when the track may have changed.
+    mutable std::vector<std::uint32_t> key_times;
+    mutable bool key_times_valid = false;
+
+    // What get_key_interval gives, found for get_prs in key_times; the keys
+    // found are checked against the track itself, so a stale copy costs a
+    // rebuild, never a different interval.
+    void track_interval(std::uint32_t t, const Keyframe** k0, const Keyframe** k1) const;
 
 private:
     Keyframe* find_key(std::uint32_t t);

@@ -57,7 +57,7 @@ template <typename T>
 }
 
 // True, with the float in out, when v and every value within the relative
-// tolerance of it round to one float (v >= 0).
+// tolerance of it round to one float (of either sign: rounding is symmetric).
 bool certain_float(double v, double tolerance, scalar_t& out) {
     out = static_cast<scalar_t>(v);
     return static_cast<scalar_t>(v * (1.0 - tolerance)) ==
@@ -103,6 +103,51 @@ void slerp_weights(scalar_t theta, scalar_t t, scalar_t& w1, scalar_t& w2) {
     w2 = static_cast<scalar_t>(std::sin(b) / sin_th);
 }
 
+// sin x and cos x in double, each rounded to float, for the half angles of
+// set_rotation. x is reduced by the nearest multiple k of pi/2 (pi/2 split
+// in two parts, the first short enough for k times it to be exact), and the
+// Taylor series of sin and cos, to r^13 and r^14, cover |r| <= pi/4 with
+// relative errors below 3e-14. As in slerp, a float is taken only when
+// everything within the tolerance rounds to it; otherwise, and for |x| past
+// the reduction's range, NaN and infinities, the library functions decide.
+const double half_pi_hi = 1.57079632673412561417; // 33 bits
+const double half_pi_lo = 6.07710050650619224932e-11;
+const double two_over_pi = 0.63661977236758134308;
+const double sincos_limit = 1024.0;
+const double sincos_tolerance = 1e-12;
+// 1.5 * 2^52: adding and subtracting it rounds a double below 2^51 to an
+// integer, to nearest.
+const double round_shift = 6755399441055744.0;
+// sin(r) / r and cos(r) as series in r^2, by Estrin's scheme.
+const double sin_taylor[] = {1.0,          -1.0 / 6,        1.0 / 120,       -1.0 / 5040,
+                             1.0 / 362880, -1.0 / 39916800, 1.0 / 6227020800};
+const double cos_taylor[] = {1.0,         -0.5,           1.0 / 24,        -1.0 / 720,
+                             1.0 / 40320, -1.0 / 3628800, 1.0 / 479001600, -1.0 / 87178291200};
+
+void sincos_float(double x, scalar_t& sn, scalar_t& cs) {
+    if (std::fabs(x) < sincos_limit) {
+        double k = (x * two_over_pi + round_shift) - round_shift;
+        double r = (x - k * half_pi_hi) - k * half_pi_lo;
+        double z = r * r, z2 = z * z, z4 = z2 * z2;
+        const double *a = sin_taylor, *b = cos_taylor;
+        // r times the series keeps the sign of a zero r.
+        double sr =
+            r * ((a[0] + a[1] * z) + z2 * (a[2] + a[3] * z) + z4 * ((a[4] + a[5] * z) + z2 * a[6]));
+        double cr = (b[0] + b[1] * z) + z2 * (b[2] + b[3] * z) +
+                    z4 * ((b[4] + b[5] * z) + z2 * (b[6] + b[7] * z));
+        int quadrant = static_cast<int>(static_cast<long long>(k) & 3);
+        double sv = quadrant & 1 ? cr : sr;
+        double cv = quadrant & 1 ? sr : cr;
+        sv = quadrant & 2 ? -sv : sv;
+        cv = (quadrant + 1) & 2 ? -cv : cv;
+        if (certain_float(sv, sincos_tolerance, sn) && certain_float(cv, sincos_tolerance, cs)) {
+            return;
+        }
+    }
+    sn = static_cast<scalar_t>(std::sin(x));
+    cs = static_cast<scalar_t>(std::cos(x));
+}
+
 } // namespace
 
 Quaternion::Quaternion(const Vector3& axis, scalar_t angle) {
@@ -115,9 +160,9 @@ Quaternion Quaternion::inverse() const {
 }
 
 void Quaternion::set_rotation(const Vector3& axis, scalar_t angle) {
-    double half = angle / 2.0;
-    s = static_cast<scalar_t>(std::cos(half));
-    v = axis * static_cast<scalar_t>(std::sin(half));
+    scalar_t sn;
+    sincos_float(angle / 2.0, sn, s);
+    v = axis * sn;
 }
 
 void Quaternion::rotate(const Vector3& axis, scalar_t angle) {
@@ -126,15 +171,6 @@ void Quaternion::rotate(const Vector3& axis, scalar_t angle) {
 
 void Quaternion::rotate(const Quaternion& q) {
     *this = q * *this * q.conjugate();
-}
-
-Matrix3x3 Quaternion::get_rotation_matrix() const {
-    scalar_t x = v.x, y = v.y, z = v.z;
-    return Matrix3x3(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * s * z,
-                     2.0f * x * z - 2.0f * s * y, 2.0f * x * y - 2.0f * s * z,
-                     1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z + 2.0f * s * x,
-                     2.0f * x * z + 2.0f * s * y, 2.0f * y * z - 2.0f * s * x,
-                     1.0f - 2.0f * x * x - 2.0f * y * y);
 }
 
 Quaternion slerp(const Quaternion& q1, const Quaternion& q2, scalar_t t) {

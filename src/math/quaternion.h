@@ -59,10 +59,20 @@ public:
     // The transpose of the usual column-vector rotation matrix: for a unit
     // quaternion, M v rotates v by the inverse rotation. The scene engine
     // builds its node matrices from exactly this form.
-    Matrix3x3 get_rotation_matrix() const;
+    inline Matrix3x3 get_rotation_matrix() const;
 };
 
 static_assert(sizeof(Quaternion) == 4 * sizeof(scalar_t), "");
+
+// Inline: every transform node turns its rotation into a matrix every frame.
+inline Matrix3x3 Quaternion::get_rotation_matrix() const {
+    scalar_t x = v.x, y = v.y, z = v.z;
+    return Matrix3x3(1.0f - 2.0f * y * y - 2.0f * z * z, 2.0f * x * y + 2.0f * s * z,
+                     2.0f * x * z - 2.0f * s * y, 2.0f * x * y - 2.0f * s * z,
+                     1.0f - 2.0f * x * x - 2.0f * z * z, 2.0f * y * z + 2.0f * s * x,
+                     2.0f * x * z + 2.0f * s * y, 2.0f * y * z - 2.0f * s * x,
+                     1.0f - 2.0f * x * x - 2.0f * y * y);
+}
 
 inline Quaternion operator*(const Quaternion& quat, scalar_t f) {
     return Quaternion(quat.s * f, quat.v * f);

@@ -105,16 +105,6 @@ Vector3 Vector3::normalized() const {
     return vec;
 }
 
-void Vector3::transform(const Matrix3x3& mat) {
-    *this = transformed(mat);
-}
-
-Vector3 Vector3::transformed(const Matrix3x3& mat) const {
-    return Vector3(mat[0][0] * x + mat[0][1] * y + mat[0][2] * z,
-                   mat[1][0] * x + mat[1][1] * y + mat[1][2] * z,
-                   mat[2][0] * x + mat[2][1] * y + mat[2][2] * z);
-}
-
 void Vector3::transform(const Quaternion& quat) {
     *this = transformed(quat);
 }

@@ -85,8 +85,8 @@ public:
     void normalize();
     Vector3 normalized() const;
 
-    void transform(const Matrix3x3& mat);
-    Vector3 transformed(const Matrix3x3& mat) const;
+    inline void transform(const Matrix3x3& mat);
+    inline Vector3 transformed(const Matrix3x3& mat) const;
     // As a point: rows 0 to 2 times (x, y, z, 1); row 3 is not read.
     // Inline (with matrix.h) for the per-vertex and per-particle loops.
     inline void transform(const Matrix4x4& mat);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Static geometry arrays and their buffer objects, read back through
@@ -155,6 +156,38 @@ TEST_F(BufferTest, ChangesReachTheBufferBeforeItIsHandedOut) {
     EXPECT_EQ(varray.get_buffer_object(), vbo);
     EXPECT_EQ(buffer_data_calls, 1);
     EXPECT_EQ(buffer_contents<Vertex>(vbo)[4].pos.y, -7);
+}
+
+// Taken storage is the array's own and reaches the buffer as set_data's does.
+TEST_F(BufferTest, TakenElementsReachTheBuffer) {
+    std::vector<Vertex> v = vertices(3, 1), w = vertices(4, 5);
+    GeometryArray<Vertex> varray(v.data(), v.size(), false);
+    const unsigned int vbo = varray.get_buffer_object();
+    ElementBuffer<Vertex> taken;
+    for (const Vertex& x : w) {
+        taken.emplace_back(x);
+    }
+    const Vertex* storage = taken.data();
+    buffer_data_calls = 0;
+    EXPECT_TRUE(varray.take(std::move(taken)));
+    EXPECT_EQ(buffer_data_calls, 1);
+    EXPECT_EQ(varray.get_data(), storage);
+    EXPECT_EQ(varray.get_buffer_object(), vbo);
+    EXPECT_TRUE(same_bytes(buffer_contents<Vertex>(vbo), w));
+
+    // An index array taken at another size gets a buffer of that size.
+    const unsigned short idx[] = {0, 1, 2};
+    GeometryArray<unsigned short> iarray(idx, 3, false);
+    EXPECT_NE(iarray.get_buffer_object(), 0u);
+    ElementBuffer<unsigned short> more;
+    for (unsigned short i : {3, 2, 1, 0, 1, 2}) {
+        more.emplace_back(i);
+    }
+    EXPECT_TRUE(iarray.take(std::move(more)));
+    EXPECT_EQ(delete_calls, 1);
+    EXPECT_NE(iarray.get_buffer_object(), 0u);
+    EXPECT_EQ(buffer_contents<unsigned short>(iarray.get_buffer_object()),
+              (std::vector<unsigned short>{3, 2, 1, 0, 1, 2}));
 }
 
 TEST_F(BufferTest, IndexBuffersAreMappedAtOneSizeAndReplacedAtAnother) {

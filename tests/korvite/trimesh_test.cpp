@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The mesh algorithms in client memory (no OpenGL context: every array is
@@ -294,6 +295,49 @@ TEST(TriMeshLimits, TrianglesNamingMissingVerticesAreRefused) {
     EXPECT_NE(GetCapturedStderr().find("triangle 1 names vertex 4 of 3"), std::string::npos);
     EXPECT_EQ(built.get_vertex_array()->get_count(), 0u);
     EXPECT_EQ(built.get_triangle_array()->get_count(), 0u);
+}
+
+// take_data keeps the buffers' storage itself, and checks as set_data
+// checks: a refusal leaves both the mesh and the buffers as they were.
+TEST(TriMeshTake, TakesTheBuffersStorageOrNothing) {
+    TriMesh mesh = square();
+    mesh.get_edge_array();
+    ElementBuffer<Vertex> verts;
+    ElementBuffer<Triangle> tris;
+    ASSERT_TRUE(verts.reserve(3) && tris.reserve(2));
+    verts.emplace_back(at(0, 0, 0));
+    verts.emplace_back(at(1, 0, 0));
+    verts.emplace_back(at(0, 1, 0));
+    tris.emplace_back(0, 1, 2);
+    tris.emplace_back(2, 1, 3);
+
+    CaptureStderr();
+    EXPECT_FALSE(mesh.take_data(std::move(verts), std::move(tris)));
+    EXPECT_NE(GetCapturedStderr().find("E: TriMesh: triangle 1 names vertex 3 of 3"),
+              std::string::npos);
+    EXPECT_EQ(mesh.get_vertex_array()->get_count(), 4u);
+    EXPECT_EQ(triangle_indices(mesh), (std::vector<unsigned short>{0, 1, 2, 2, 1, 3}));
+    ASSERT_EQ(verts.size(), 3u);
+    ASSERT_EQ(tris.size(), 2u);
+
+    tris[1] = Triangle(2, 1, 0);
+    const Vertex* storage = verts.data();
+    EXPECT_TRUE(mesh.take_data(std::move(verts), std::move(tris)));
+    EXPECT_TRUE(verts.empty() && tris.empty());
+    EXPECT_EQ(mesh.get_vertex_array()->get_data(), storage);
+    EXPECT_EQ(mesh.get_vertex_array()->get_count(), 3u);
+    EXPECT_EQ(triangle_indices(mesh), (std::vector<unsigned short>{0, 1, 2, 2, 1, 0}));
+    // The caches follow the new elements.
+    EXPECT_EQ(indices_of(mesh), (std::vector<unsigned short>{0, 1, 2, 2, 1, 0}));
+    CaptureStderr();
+    EXPECT_EQ(mesh.get_edge_array()->get_count(), 3u);
+    GetCapturedStderr();
+    EXPECT_NEAR(mesh.get_vertex_stats().centroid.x, 1.0f / 3, 1e-6f);
+
+    // Empty buffers empty the mesh.
+    EXPECT_TRUE(mesh.take_data(ElementBuffer<Vertex>(), ElementBuffer<Triangle>()));
+    EXPECT_EQ(mesh.get_vertex_array()->get_count(), 0u);
+    EXPECT_EQ(mesh.get_triangle_array()->get_count(), 0u);
 }
 
 TEST(TriMeshWinding, InvertingTwiceRestoresTheMeshExactly) {

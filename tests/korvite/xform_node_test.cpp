@@ -15,6 +15,7 @@ namespace {
 
 struct Node : XFormNode {
     using XFormNode::key_count;
+    using XFormNode::track_interval;
 };
 
 PRS prs_at(const Vector3& position, const Vector3& scale = Vector3(1, 1, 1),
@@ -426,6 +427,54 @@ TEST(XFormNode, KeyInterval) {
         } else {
             ASSERT_NE(k1, nullptr);
             EXPECT_EQ(k1->time, c.k1);
+        }
+    }
+}
+
+// get_prs's search of the compact key times finds what the bisection finds:
+// on random tracks (dense, sparse, spanning past 2^31 ms), at times before,
+// on, between and after the keys, and after key times were moved through the
+// track pointer behind the copy's back.
+TEST(XFormNode, CompactSearchFindsTheBisectionsInterval) {
+    std::mt19937 rng(11);
+    struct Track {
+        int keys;
+        std::uint32_t spread;
+    };
+    const Track tracks[] = {{1, 10},         {2, 3},           {3, 1000},
+                            {17, 50},        {1000, 10000000}, {40, 0xFFFFFFF0u},
+                            {5, 0x90000000u}};
+    for (const Track& tr : tracks) {
+        SCOPED_TRACE(tr.keys);
+        Node node;
+        std::uniform_int_distribution<std::uint32_t> time(0, tr.spread);
+        while (node.key_count < tr.keys) {
+            node.add_keyframe(Keyframe(PRS(), time(rng)));
+        }
+        auto expect_same = [&](std::uint32_t t) {
+            const Keyframe *a0, *a1, *b0, *b1;
+            node.get_key_interval(t, &a0, &a1);
+            node.track_interval(t, &b0, &b1);
+            ASSERT_EQ(a0, b0) << t;
+            ASSERT_EQ(a1, b1) << t;
+        };
+        std::uniform_int_distribution<std::uint32_t> any(0, 0xFFFFFFFEu);
+        std::vector<Keyframe>& keys = *node.get_keyframes();
+        for (int round = 0; round < 2; round++) {
+            for (const Keyframe& k : keys) {
+                expect_same(k.time);
+                expect_same(k.time - 1);
+                expect_same(k.time + 1);
+            }
+            for (int i = 0; i < 2000; i++) {
+                expect_same(time(rng));
+                expect_same(any(rng));
+            }
+            // Moved in place through the pointer taken before the copy was
+            // made (still sorted and distinct): round 2 starts on a stale copy.
+            for (std::size_t i = 1; i < keys.size(); i += 2) {
+                keys[i].time -= (keys[i].time - keys[i - 1].time) / 2;
+            }
         }
     }
 }

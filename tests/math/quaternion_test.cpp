@@ -31,6 +31,41 @@ TEST(Quaternion, ConstructionAndRotation) {
     EXPECT_TRUE(same_bits(r, Quaternion()));
 }
 
+// The half-angle sine and cosine are the library's double-precision ones
+// rounded to float, bit for bit: random angles inside and past the range of
+// the fast evaluation, every float near the multiples of pi/2 where one of
+// them vanishes, and the special values.
+TEST(Quaternion, AxisAngleMatchesTheLibraryBitForBit) {
+    auto expect_library = [](scalar_t angle) {
+        const Vector3 axis(1, -1, 0.5f);
+        Quaternion q(axis, angle);
+        double half = angle / 2.0;
+        Quaternion expected(static_cast<scalar_t>(std::cos(half)),
+                            axis * static_cast<scalar_t>(std::sin(half)));
+        ASSERT_TRUE(same_bits(q, expected)) << std::hexfloat << angle;
+    };
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> small(-8, 8), large(-2100, 2100);
+    for (int i = 0; i < 200000; i++) {
+        expect_library(small(rng));
+        expect_library(large(rng));
+    }
+    for (int k = -1300; k <= 1300; k++) {
+        scalar_t angle = static_cast<scalar_t>(k * 3.14159265358979323846);
+        for (int step = 0; step < 64; step++) {
+            expect_library(angle);
+            expect_library(-angle);
+            angle = std::nextafter(angle, 1e9f);
+        }
+    }
+    const scalar_t specials[] = {0.0f,    -0.0f,    1e-45f, -1e-45f, 1e-30f,   2047.99f,
+                                 2048.0f, -2048.0f, 1e30f,  -1e30f,  INFINITY, -INFINITY,
+                                 NAN,     pi,       two_pi, half_pi};
+    for (scalar_t angle : specials) {
+        expect_library(angle);
+    }
+}
+
 TEST(Quaternion, HamiltonProduct) {
     const Quaternion i(0, 1, 0, 0), j(0, 0, 1, 0), k(0, 0, 0, 1);
     EXPECT_TRUE(same_bits(i * j, k));
