@@ -273,8 +273,7 @@ TEST_F(PlyTest, ZIsMirroredAndFacesReversedWithIt) {
     EXPECT_EQ(v[0].pos.x, 1);
     EXPECT_EQ(v[0].pos.y, 2);
     EXPECT_EQ(v[0].pos.z, -3);
-    EXPECT_EQ(indices_of(*mesh),
-              (std::vector<std::vector<int>>{{0, 2, 1}, {0, 2, 1}, {0, 3, 2}}));
+    EXPECT_EQ(indices_of(*mesh), (std::vector<std::vector<int>>{{0, 2, 1}, {0, 2, 1}, {0, 3, 2}}));
     for (const Vertex& vertex : v) {
         EXPECT_NEAR(vertex.normal.z, -1, 1e-6f);
         EXPECT_EQ(vertex.color.r, 1);
