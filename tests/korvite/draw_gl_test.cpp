@@ -6,6 +6,7 @@
 #include "math/scalar.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -28,12 +29,6 @@ const std::uint32_t black = 0xFF000000, red = 0xFFFF0000, green = 0xFF00FF00, bl
 Color color_of(std::uint32_t p) {
     return Color(((p >> 16) & 0xFF) / 255.0f, ((p >> 8) & 0xFF) / 255.0f, (p & 0xFF) / 255.0f,
                  (p >> 24) / 255.0f);
-}
-
-GLint get_int(GLenum name) {
-    GLint v = -1;
-    glGetIntegerv(name, &v);
-    return v;
 }
 
 // The pixel row, counted from the top, of a device coordinate.

@@ -7,6 +7,7 @@
 #include "math/scalar.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -191,12 +192,6 @@ TEST_F(ContextTest, BothMatrixLoadersLoadTheSameMatrix) {
         }
     }
     glLoadIdentity();
-}
-
-GLint get_int(GLenum name) {
-    GLint v = 0;
-    glGetIntegerv(name, &v);
-    return v;
 }
 
 TEST_F(ContextTest, DefaultRenderState) {

@@ -7,6 +7,7 @@
 #include "korvite/texture.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -70,12 +71,6 @@ std::unique_ptr<Texture> quadrant_texture() {
     const std::uint32_t q[] = {red, green, blue, white};
     return make_texture(
         2, 2, [&](int x, int y) { return q[y * 2 + x]; }, true);
-}
-
-GLint get_int(GLenum name) {
-    GLint v = -1;
-    glGetIntegerv(name, &v);
-    return v;
 }
 
 // Whether any texture target is switched on for the unit.
@@ -235,11 +230,7 @@ TEST_F(ImageOpsTest, OverlayLeavesTheStateItDocuments) {
     glGetTexEnviv(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA_ARB, &env);
     EXPECT_EQ(env, GL_PRIMARY_COLOR_ARB);
     glBindTexture(GL_TEXTURE_2D, tex->tex_id);
-    GLint wrap = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
-    EXPECT_EQ(wrap, GL_REPEAT);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap);
-    EXPECT_EQ(wrap, GL_REPEAT);
+    EXPECT_TRUE(bound_texture_repeats());
 }
 
 // Unit 0 last held a cube map (a cube-map target saved into, or a reflection

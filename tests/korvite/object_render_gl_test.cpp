@@ -13,6 +13,7 @@
 #include "math/scalar.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -93,12 +94,6 @@ std::unique_ptr<ObjPlane> facing_plane(const Color& colour, float z = 5) {
     p->set_position(Vector3(0, 0, z), time_none);
     p->set_material(Material(colour));
     return p;
-}
-
-GLint get_int(GLenum name) {
-    GLint v = -1;
-    glGetIntegerv(name, &v);
-    return v;
 }
 
 std::vector<float> get_floats(GLenum name) {

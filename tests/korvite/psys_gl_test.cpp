@@ -11,6 +11,7 @@
 #include "math/scalar.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -77,18 +78,6 @@ std::unique_ptr<Texture> white_texture() {
     auto t = std::make_unique<Texture>(-1, -1, TEX_2D);
     t->set_pixel_data(pixels.data(), 16, 16, CUBE_POSITIVE_X);
     return t;
-}
-
-GLint get_int(GLenum name) {
-    GLint v = -1;
-    glGetIntegerv(name, &v);
-    return v;
-}
-
-float get_float(GLenum name) {
-    GLfloat v = -1;
-    glGetFloatv(name, &v);
-    return v;
 }
 
 // Pixels in row y, columns [x0, x1), that are not the background.
@@ -701,11 +690,7 @@ TEST_F(PsysTest, DrawLeavesTheStateItPromises) {
         }
         // The texture's addressing is back to repeat, on the texture itself.
         glBindTexture(GL_TEXTURE_2D, white->tex_id);
-        GLint wrap_s = 0, wrap_t = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap_s);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap_t);
-        EXPECT_EQ(wrap_s, GL_REPEAT);
-        EXPECT_EQ(wrap_t, GL_REPEAT);
+        EXPECT_TRUE(bound_texture_repeats());
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }

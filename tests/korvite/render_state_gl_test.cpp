@@ -5,6 +5,7 @@
 #include "korvite/texture.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -25,12 +26,6 @@ std::vector<float> get_floats(GLenum name, int n) {
     std::vector<float> v(16, -1.0f);
     glGetFloatv(name, v.data());
     v.resize(n);
-    return v;
-}
-
-GLint get_int(GLenum name) {
-    GLint v = -1;
-    glGetIntegerv(name, &v);
     return v;
 }
 

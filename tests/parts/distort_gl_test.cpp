@@ -8,6 +8,7 @@
 #include "korvite/render_state.h"
 #include "korvite/texture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -236,11 +237,7 @@ TEST_F(DistortTest, DrawingLeavesTheStateItPromises) {
         select_texture_unit(0);
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
         set_texture(0, dsys::tex[0]);
-        GLint wrap_s = 0, wrap_t = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap_s);
-        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap_t);
-        EXPECT_EQ(wrap_s, GL_REPEAT);
-        EXPECT_EQ(wrap_t, GL_REPEAT);
+        EXPECT_TRUE(bound_texture_repeats());
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     }
 }
