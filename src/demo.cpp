@@ -76,6 +76,13 @@ void report_music_sync() {
          start, played.position, played.length);
 }
 
+// A part may take long to build: a safe point follows each.
+template <class P>
+void build_part() {
+    parts.push_back(new P());
+    handle_pending_signal();
+}
+
 // The whole window, presented at once so that it shows while the rest loads.
 // Without its image the quad is drawn plain white.
 void draw_loading_screen() {
@@ -156,15 +163,10 @@ bool init() {
     set_scene_data_path("data/img");
 
     // Each part builds everything it draws here; nothing is loaded later.
-    // A part may take long to build.
-    parts.push_back(new PipesPart());
-    handle_pending_signal();
-    parts.push_back(new SpacePart());
-    handle_pending_signal();
-    parts.push_back(new TemplePart());
-    handle_pending_signal();
-    parts.push_back(new DistFx());
-    handle_pending_signal();
+    build_part<PipesPart>();
+    build_part<SpacePart>();
+    build_part<TemplePart>();
+    build_part<DistFx>();
     for (dsys::Part* part : parts) {
         dsys::add_part(part);
     }
