@@ -163,18 +163,18 @@ void PipesPart::render_vol(std::uint32_t time) {
     if (t > pstop_time) {
         s = 1;
     }
-    inner_sph->get_material_ptr()->alpha = s;
     const Vector3 lift(0, (5 * (t - leave_time)) * (5 * (t - leave_time)), 0);
-    for (int i = 0; i <= vol_shells; i++) {
-        Object* o = i < vol_shells ? vol_sph[i] : inner_sph;
+    auto place = [&](Object* o, float alpha) {
         o->set_scaling(Vector3(s, s, s), time_none);
-        if (i < vol_shells) {
-            o->get_material_ptr()->alpha = s * vol_alpha[i];
-        }
+        o->get_material_ptr()->alpha = alpha;
         if (t > leave_time) {
             o->set_position(lift, time_none);
         }
+    };
+    for (int i = 0; i < vol_shells; i++) {
+        place(vol_sph[i], s * vol_alpha[i]);
     }
+    place(inner_sph, s);
 
     // The shells' far sides, the core, then the shells' near sides over it.
     set_front_face(ORDER_CCW);

@@ -47,12 +47,14 @@ void draw_greetings(Texture* greets, float t) {
     // turned.
     set_matrix(XFORM_TEXTURE, Matrix4x4::identity_matrix, 0);
     load_xform_matrices();
+    // The overlay leaves blending as it finds it: one additive setting
+    // serves all the layers.
+    set_alpha_blending(true);
+    set_blend_func(BLEND_SRC_ALPHA, BLEND_ONE);
     for (int k = 0; k < 10; k++) {
-        set_alpha_blending(true);
-        set_blend_func(BLEND_SRC_ALPHA, BLEND_ONE);
         colour.a *= 0.8f;
         const float e = 0.0025f * k;
         dsys::overlay(greets, Vector2(-e, -e), Vector2(1 + e, 1 + e), colour, nullptr, false);
-        set_alpha_blending(false);
     }
+    set_alpha_blending(false);
 }
