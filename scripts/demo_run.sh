@@ -52,3 +52,21 @@ with_demo_drivers() {
     fi
     "$@"
 }
+
+# Runs the command in the data set's directory with the demo's drivers on a
+# display; its output goes to kelvara.out there. The command's status.
+run_in_data_set() {
+    local dir=$1
+    shift
+    (
+        cd "$dir" || exit
+        with_demo_drivers with_display "$@"
+    ) >"$dir/kelvara.out" 2>&1
+}
+
+# After a failed run in the data set: the end of its output, then the
+# message, on stderr.
+show_failed_run() {
+    tail -n 20 "$1/kelvara.out" >&2
+    echo "$2" >&2
+}
