@@ -96,12 +96,6 @@ std::unique_ptr<ObjPlane> facing_plane(const Color& colour, float z = 5) {
     return p;
 }
 
-std::vector<float> get_floats(GLenum name) {
-    std::vector<float> v(16, -1.0f);
-    glGetFloatv(name, v.data());
-    return v;
-}
-
 GLint bound(int unit, GLenum binding) {
     select_texture_unit(unit);
     return get_int(binding);

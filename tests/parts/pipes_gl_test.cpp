@@ -15,6 +15,7 @@
 #include "parts_fixtures.h"
 #include "scene_part_test.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -330,9 +331,7 @@ TEST_F(PipesTest, DrawingLeavesDepthTestClockwiseFacesAndNoBlending) {
         SCOPED_TRACE(ms);
         play_to(ms);
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-        GLint front = 0;
-        glGetIntegerv(GL_FRONT_FACE, &front);
-        EXPECT_EQ(front, GL_CW);
+        EXPECT_EQ(get_int(GL_FRONT_FACE), GL_CW);
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
     }
 }
