@@ -32,10 +32,6 @@
 
 namespace {
 
-const std::uint32_t black = 0xFF000000;
-const std::uint32_t red = 0xFFFF0000;
-const std::uint32_t blue = 0xFF0000FF;
-
 class ObjectRenderTest : public GLTest {
 protected:
     void SetUp() override {

@@ -20,8 +20,6 @@
 
 namespace {
 
-const std::uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
-
 using Viewport = std::array<GLint, 4>;
 
 Viewport viewport() {

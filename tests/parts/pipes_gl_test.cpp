@@ -35,7 +35,6 @@ using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 constexpr int win_w = 320, win_h = 240;
-constexpr std::uint32_t black = 0xFF000000, white = 0xFFFFFFFF;
 
 // The logos' halves.
 const Rgba presents_top = rgb(1, 0, 0), presents_bottom = rgb(0, 1, 0);
