@@ -2,6 +2,7 @@
 // bare libpng and libjpeg decoding of the same files, in one run. The files
 // are written once with libpng and libjpeg into a scratch directory.
 #include "korvite/image.h"
+#include "scratch_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,13 +110,7 @@ struct Files {
     std::string dir, png_rgb, png_rgba, jpeg;
 
     Files() {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "image-bench-XXXXXX").string();
-        if (!mkdtemp(templ.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        dir = templ;
+        dir = make_scratch_dir("image-bench");
         png_rgb = dir + "/rgb.png";
         png_rgba = dir + "/rgba.png";
         jpeg = dir + "/rgb.jpg";

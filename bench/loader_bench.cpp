@@ -9,6 +9,7 @@
 #include "korvite/scene.h"
 #include "korvite/scene_loader.h"
 #include "korvite/sys_caps.h"
+#include "scratch_dir.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -78,13 +79,7 @@ struct Files {
     std::string dir, scene_3ds, mesh_ply;
 
     Files() {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "loader-bench-XXXXXX").string();
-        if (!mkdtemp(templ.data())) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        dir = templ;
+        dir = make_scratch_dir("loader-bench");
         scene_3ds = dir + "/grid.3ds";
         mesh_ply = dir + "/grid.ply";
         Scene3ds s;

@@ -2,6 +2,7 @@
 // Whatever it holds, the reader returns a record or null and never overruns.
 #include "common/log.h"
 #include "korvite/gfx_config.h"
+#include "scratch_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,14 +10,10 @@
 #include <string>
 #include <unistd.h>
 
-static std::string scratch_path() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/gfx_config_fuzz.XXXXXX";
-    int fd = mkstemp(path.data());
-    if (fd < 0) {
-        std::abort();
-    }
-    close(fd);
+static const std::string& input_path() {
+    static const std::string path = make_scratch_file("gfx_config_fuzz");
+    static const bool removed_at_exit = std::atexit([] { unlink(input_path().c_str()); }) == 0;
+    (void)removed_at_exit;
     return path;
 }
 
@@ -32,15 +29,10 @@ static void quiet_logger() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = scratch_path();
+    const std::string& path = input_path();
     static bool quiet = (quiet_logger(), true);
     (void)quiet;
-    std::FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp) {
-        std::abort();
-    }
-    std::fwrite(data, 1, size, fp);
-    std::fclose(fp);
+    write_scratch_file(path, data, size);
 
     GraphicsInitParameters* p = load_graphics_context_config(path.c_str());
     if (p) {

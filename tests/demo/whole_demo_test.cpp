@@ -53,10 +53,6 @@ Rgb rgb_of(std::uint32_t p) {
     return {double(channel(p, 16)), double(channel(p, 8)), double(channel(p, 0))};
 }
 
-int max_channel(std::uint32_t p) {
-    return std::max({channel(p, 16), channel(p, 8), channel(p, 0)});
-}
-
 // A part of the window in fractions of its width and height, top first.
 struct Area {
     float x0, y0, x1, y1;

@@ -8,6 +8,7 @@
 #include "korvite/texture.h"
 #include "math/scalar.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 #include "text_files.h"
 
 #include <gmock/gmock.h>
@@ -30,9 +31,6 @@ using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
-
-constexpr std::uint32_t black = 0xFF000000, red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF,
-                        white = 0xFFFFFFFF;
 
 std::uint32_t rgb(int r, int g, int b) {
     return 0xFF000000u | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
@@ -57,12 +55,6 @@ void fill_halves(std::uint32_t left, std::uint32_t right) {
     fill(left);
     fill_rect(160, 0, 160, 240, ((right >> 16) & 0xFF) / 255.0f, ((right >> 8) & 0xFF) / 255.0f,
               (right & 0xFF) / 255.0f);
-}
-
-GLint current_gl_program() {
-    GLint p = -1;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &p);
-    return p;
 }
 
 std::uint32_t inverse(std::uint32_t c) {
@@ -328,7 +320,7 @@ TEST_F(ImageFxTest, OverlayShaderParametersFollowTheWindow) {
     fill(white);
     overlay->apply(3000);
     EXPECT_TRUE(region_is(0, 0, 320, 240, white, 0));
-    EXPECT_EQ(current_gl_program(), 0);
+    EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
 
     // "time" counts seconds from the start.
     write_file("time.glsl", "uniform float time;\n"

@@ -17,11 +17,6 @@ using testing::internal::GetCapturedStdout;
 
 using PartTest = DemoGLTest;
 
-constexpr std::uint32_t black = 0xFF000000;
-constexpr std::uint32_t red = 0xFFFF0000;
-constexpr std::uint32_t green = 0xFF00FF00;
-constexpr std::uint32_t white = 0xFFFFFFFF;
-
 TEST_F(PartTest, LocalTimeCountsFromTheLastStart) {
     add("a");
     script("3000 START_PART a\n5000 START_PART a\n9000 END\n");

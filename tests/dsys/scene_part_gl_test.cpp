@@ -21,11 +21,6 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-constexpr std::uint32_t black = 0xFF000000;
-constexpr std::uint32_t white = 0xFFFFFFFF;
-constexpr std::uint32_t red = 0xFFFF0000;
-constexpr std::uint32_t green = 0xFF00FF00;
-
 class ScenePartTest : public DemoGLTest {
 protected:
     // Scene parts go before the context: their scenes hold buffer objects.

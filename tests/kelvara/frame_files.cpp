@@ -2,6 +2,8 @@
 
 #include "korvite/image.h"
 
+#include <algorithm>
+
 Frame load_frame(const std::string& path) {
     Frame f;
     void* pixels = load_image(path.c_str(), &f.w, &f.h);
@@ -15,6 +17,10 @@ Frame load_frame(const std::string& path) {
 
 int channel(std::uint32_t p, int shift) {
     return static_cast<int>((p >> shift) & 0xFF);
+}
+
+int max_channel(std::uint32_t p) {
+    return std::max({channel(p, 16), channel(p, 8), channel(p, 0)});
 }
 
 int warm_pixels(const Frame& f, int y0, int y1) {

@@ -22,6 +22,8 @@ Frame load_frame(const std::string& path);
 // The 8-bit channel of a pixel at that shift: 24 alpha, 16 red, 8 green, 0
 // blue.
 int channel(std::uint32_t p, int shift);
+// The highest of its red, green and blue.
+int max_channel(std::uint32_t p);
 
 // The pixels of the warm colours of the pipes part's sparks in rows y0 up to
 // y1 (excluded).

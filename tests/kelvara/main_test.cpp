@@ -3,7 +3,6 @@
 #include "datagen.h"
 #include "frame_files.h"
 #include "image_writer.h"
-#include "korvite/image.h"
 #include "support/child_process.h"
 #include "support/gl_fixture.h"
 #include "support/private_display.h"
@@ -98,23 +97,20 @@ void renew(const TempDir& dir) {
 // Every pixel of the captured frame is black; false with the first that is
 // not, or when the file does not load.
 testing::AssertionResult black_frame(const std::string& path, int width, int height) {
-    int w = 0, h = 0;
-    void* pixels = load_image(path.c_str(), &w, &h);
-    if (!pixels) {
+    const Frame f = load_frame(path);
+    if (f.pixels.empty()) {
         return testing::AssertionFailure() << path << " does not load";
     }
     testing::AssertionResult result = testing::AssertionSuccess();
-    if (w != width || h != height) {
-        result = testing::AssertionFailure() << path << " is " << w << "x" << h;
+    if (f.w != width || f.h != height) {
+        result = testing::AssertionFailure() << path << " is " << f.w << "x" << f.h;
     }
-    const std::uint32_t* p = static_cast<const std::uint32_t*>(pixels);
-    for (int i = 0; result && i < w * h; i++) {
-        if ((p[i] & 0xFFFFFFu) != 0) {
+    for (std::size_t i = 0; result && i < f.pixels.size(); i++) {
+        if ((f.pixels[i] & 0xFFFFFFu) != 0) {
             result = testing::AssertionFailure()
-                     << path << ": pixel " << i << " is " << std::hex << p[i];
+                     << path << ": pixel " << i << " is " << std::hex << f.pixels[i];
         }
     }
-    free_image(pixels);
     return result;
 }
 
@@ -277,24 +273,17 @@ TEST_F(KelvaraRun, DistortionWithoutAFeederShowsTheEmptyRenderTarget) {
     EXPECT_FALSE(has_line(r.err, "E: error in demoscript command execution!")) << r.err;
     EXPECT_EQ(shots_in(dir.path()), std::vector<std::string>{"korvite_shot0000.tga"});
 
-    int w = 0, h = 0;
-    void* pixels = load_image(dir.file("korvite_shot0000.tga").c_str(), &w, &h);
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_EQ(w * h, 320 * 240);
-    const std::uint32_t* p = static_cast<const std::uint32_t*>(pixels);
+    const Frame f = load_frame(dir.file("korvite_shot0000.tga"));
+    ASSERT_FALSE(f.pixels.empty());
+    ASSERT_EQ(f.w * f.h, 320 * 240);
     int red = 0, black = 0;
-    for (int i = 0; i < w * h; i++) {
-        const std::uint32_t rgb = p[i] & 0xFFFFFFu;
+    for (std::uint32_t p : f.pixels) {
+        const std::uint32_t rgb = p & 0xFFFFFFu;
         red += rgb == 0xFF0000u;
         black += rgb == 0;
     }
-    free_image(pixels);
-    EXPECT_GT(red, w * h * 2 / 5);
-    EXPECT_GT(black, w * h * 2 / 5);
-}
-
-int brightest_channel(std::uint32_t p) {
-    return std::max({channel(p, 16), channel(p, 8), channel(p, 0)});
+    EXPECT_GT(red, f.w * f.h * 2 / 5);
+    EXPECT_GT(black, f.w * f.h * 2 / 5);
 }
 
 // The mean of the three channels over the middle 40 x 40 pixels.
@@ -413,8 +402,8 @@ TEST_F(KelvaraRun, SpaceShowsThroughTheDistortionAndAfterIt) {
             l.red += (c & 0xFFFFFFu) == 0xFF0000u;
         }
         for (int x = 16; x < 304; x++) {
-            l.bar += brightest_channel(f.at(x, 19)) > 160;
-            l.above += brightest_channel(f.at(x, 50)) > 160;
+            l.bar += max_channel(f.at(x, 19)) > 160;
+            l.above += max_channel(f.at(x, 50)) > 160;
         }
         l.centre = static_cast<int>(middle_brightness(f));
         return l;
@@ -669,31 +658,28 @@ protected:
         if (!wait_until([&] { return file_exists(path) && whole_frame(path); }, deadline_ms)) {
             return testing::AssertionFailure() << name << " was not written whole";
         }
-        int w = 0, h = 0;
-        void* pixels = load_image(path.c_str(), &w, &h);
-        if (!pixels) {
+        const Frame f = load_frame(path);
+        if (f.pixels.empty()) {
             return testing::AssertionFailure() << name << " does not load";
         }
         testing::AssertionResult result = testing::AssertionSuccess();
-        if (w != 320 || h != 240) {
-            result = testing::AssertionFailure() << name << " is " << w << "x" << h;
+        if (f.w != 320 || f.h != 240) {
+            result = testing::AssertionFailure() << name << " is " << f.w << "x" << f.h;
         }
-        const std::uint32_t* p = static_cast<const std::uint32_t*>(pixels);
-        for (int y = 0; result && y < h; y += 8) {
-            for (int x = 0; result && x < w; x += 8) {
+        for (int y = 0; result && y < f.h; y += 8) {
+            for (int x = 0; result && x < f.w; x += 8) {
                 unsigned long shown = 0;
                 if (!window_pixel(display.name(), window, x, y, &shown)) {
                     result = testing::AssertionFailure() << "the window cannot be read";
-                } else if ((p[y * w + x] & 0xFFFFFFu) != shown) {
+                } else if ((f.at(x, y) & 0xFFFFFFu) != shown) {
                     char colours[40];
                     std::snprintf(colours, sizeof colours, "%06x, the window %06lx",
-                                  p[y * w + x] & 0xFFFFFFu, shown);
+                                  f.at(x, y) & 0xFFFFFFu, shown);
                     result = testing::AssertionFailure()
                              << name << " at " << x << ", " << y << ": the shot has " << colours;
                 }
             }
         }
-        free_image(pixels);
         return result;
     }
 };

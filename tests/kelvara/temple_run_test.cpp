@@ -108,7 +108,7 @@ struct Lettering {
                 for (int i = std::max(0, u - reach); i <= std::min(w - 1, u + reach); i++) {
                     const std::uint32_t p = texels[j * w + i];
                     const float a = channel(p, 24) / 255.0f;
-                    const int c = std::max({channel(p, 16), channel(p, 8), channel(p, 0)});
+                    const int c = max_channel(p);
                     *least = std::min(*least, a * c / 255.0f);
                     *most = std::max(*most, a * c / 255.0f);
                 }
@@ -150,8 +150,7 @@ TEST(TempleRun, GreetingsAddLightOnlyOnTheirLettering) {
             if (most == 0) {
                 blank++;
                 EXPECT_EQ(a, b) << "at " << x << ", " << y;
-            } else if (strongest > 0.25f &&
-                       std::max({channel(b, 16), channel(b, 8), channel(b, 0)}) < 200) {
+            } else if (strongest > 0.25f && max_channel(b) < 200) {
                 letters++;
                 const int gain = channel(a, 16) + channel(a, 8) + channel(a, 0) - channel(b, 16) -
                                  channel(b, 8) - channel(b, 0);

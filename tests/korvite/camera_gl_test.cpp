@@ -7,6 +7,7 @@
 #include "math/scalar.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 #include "world_quad.h"
 
 #include <GL/gl.h>
@@ -22,12 +23,6 @@
 namespace {
 
 using TargetCameraTest = GLTest;
-
-GLint front_face() {
-    GLint v = 0;
-    glGetIntegerv(GL_FRONT_FACE, &v);
-    return v;
-}
 
 bool finite(const Matrix4x4& m) {
     for (const auto& row : m.m) {
@@ -62,7 +57,7 @@ TEST_F(TargetCameraTest, LooksDownZAtItsTargetWithFlipsInY) {
             glFrontFace(c.face == GL_CW ? GL_CCW : GL_CW);
             cam.activate(t);
             EXPECT_TRUE(near(get_matrix(XFORM_VIEW), c.view, 0));
-            EXPECT_EQ(front_face(), c.face);
+            EXPECT_EQ(get_int(GL_FRONT_FACE), c.face);
             EXPECT_EQ(korvite_state::view_mat_camera, &cam);
             EXPECT_TRUE(near(korvite_state::inv_view_matrix * c.view, Matrix4x4()));
             set_matrix(XFORM_VIEW, Matrix4x4());

@@ -5,6 +5,7 @@
 #include "model_writer.h"
 #include "models.h"
 #include "support/fixtures_3ds.h"
+#include "support/obj_fixtures.h"
 #include "support/temp_dir.h"
 
 #include <lib3ds/camera.h>
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -270,8 +270,8 @@ TEST_F(Check3dsTest, AssimpWrittenFilesPass) {
                                       "o Tri\n"
                                       "v 3 0 0\nv 4 0 0\nv 3 1 0\n"
                                       "f 9 10 11\n");
-    ASSERT_EQ(std::system("assimp export scene.obj scene.3ds >assimp.log 2>&1"), 0)
-        << read_file(dir.file("assimp.log"));
+    RunResult r = assimp_export("scene.obj", "scene.3ds", {}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
     Read3dsResult result;
     FilePtr file(load_3ds(dir.file("scene.3ds").c_str(), &result), lib3ds_file_free);
     ASSERT_EQ(result, Read3dsResult::ok);

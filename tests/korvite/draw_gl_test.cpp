@@ -23,8 +23,7 @@
 
 namespace {
 
-const std::uint32_t black = 0xFF000000, red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF,
-                    white = 0xFFFFFFFF, yellow = 0xFFFFFF00;
+const std::uint32_t yellow = 0xFFFFFF00;
 
 Color color_of(std::uint32_t p) {
     return Color(((p >> 16) & 0xFF) / 255.0f, ((p >> 8) & 0xFF) / 255.0f, (p & 0xFF) / 255.0f,

@@ -6,6 +6,7 @@
 #include "korvite/sdrman.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -27,12 +28,6 @@ using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
 namespace {
-
-GLint current_program() {
-    GLint p = -1;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &p);
-    return p;
-}
 
 unsigned int fragment_shader(const char* source) {
     return add_shader_string(source, GL_FRAGMENT_SHADER_ARB);
@@ -100,7 +95,7 @@ TEST_F(GfxProgTest, ParametersReachTheShader) {
         GfxProg prog(0, fragment_shader(c.source));
         ASSERT_TRUE(prog.link());
         c.set(prog);
-        EXPECT_EQ(current_program(), 0);
+        EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
         EXPECT_TRUE(pixel_near(drawn_through(&prog), c.expected));
     }
 }
@@ -131,7 +126,7 @@ TEST_F(GfxProgTest, AnUnknownNameChangesNothingAndLeavesNoProgramBound) {
     ASSERT_TRUE(prog.link());
     prog.set_parameter("a", 0.5f);
     set_gfx_program(&prog);
-    ASSERT_EQ(current_program(), static_cast<GLint>(prog.prog));
+    ASSERT_EQ(get_int(GL_CURRENT_PROGRAM), static_cast<GLint>(prog.prog));
     while (glGetError() != GL_NO_ERROR) {
     }
 
@@ -140,7 +135,7 @@ TEST_F(GfxProgTest, AnUnknownNameChangesNothingAndLeavesNoProgramBound) {
     prog.set_parameter("missing", Vector4(1, 1, 1, 1));
     prog.set_parameter("missing", Matrix4x4());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(current_program(), 0);
+    EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
     EXPECT_TRUE(pixel_near(drawn_through(&prog), 0xFF808080));
 }
 
@@ -164,7 +159,7 @@ TEST_F(GfxProgTest, ParametersOfAProgramThatIsNotLinkedOnlyUnbind) {
         prog->set_parameter("a", Vector4(1, 1, 1, 1));
         prog->set_parameter("a", Matrix4x4());
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        EXPECT_EQ(current_program(), 0);
+        EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
         EXPECT_FALSE(prog->linked);
     }
 }
@@ -221,7 +216,7 @@ TEST_F(GfxProgTest, LinkingReportsItsResult) {
     set_gfx_program(&bad);
     set_gfx_program(&bad);
     err = GetCapturedStderr();
-    EXPECT_EQ(current_program(), 0);
+    EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
     EXPECT_EQ(count_of(err, "linking failed"), 2) << err;
 
     GfxProg good(0, fragment_shader("void main() { gl_FragColor = vec4(1); }\n"));
@@ -238,9 +233,9 @@ TEST_F(GfxProgTest, AnUnlinkedProgramIsLinkedWhenBound) {
     ASSERT_FALSE(prog.linked);
     set_gfx_program(&prog);
     EXPECT_TRUE(prog.linked);
-    EXPECT_EQ(current_program(), static_cast<GLint>(prog.prog));
+    EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), static_cast<GLint>(prog.prog));
     set_gfx_program(nullptr);
-    EXPECT_EQ(current_program(), 0);
+    EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
 }
 
 GfxProg* handled_program = nullptr;
@@ -249,7 +244,7 @@ GLint bound_in_handler = -1;
 // Refreshes a parameter the way a demo would: through set_parameter.
 void refresh_level(GfxProg* prog) {
     handled_program = prog;
-    bound_in_handler = current_program();
+    bound_in_handler = get_int(GL_CURRENT_PROGRAM);
     prog->set_parameter("level", 0.75f);
 }
 
@@ -279,7 +274,7 @@ TEST_F(GfxProgTest, WithoutGlslAProgramIsInert) {
     const std::string err = GetCapturedStderr();
     korvite_state::sys_caps = saved;
     EXPECT_TRUE(prog.attached.empty());
-    EXPECT_EQ(current_program(), 0);
+    EXPECT_EQ(get_int(GL_CURRENT_PROGRAM), 0);
     EXPECT_THAT(err, HasSubstr("E: GfxProg: system lacks GLSL capability"));
 }
 

@@ -25,9 +25,6 @@
 
 namespace {
 
-const std::uint32_t black = 0xFF000000, red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF,
-                    white = 0xFFFFFFFF;
-
 // The pixel holding screen coordinate u.
 int px(float u) {
     return static_cast<int>(u * 256);

@@ -7,6 +7,7 @@
 #include "math/scalar.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 #include "world_quad.h"
 
 #include <GL/gl.h>
@@ -50,12 +51,6 @@ float light_float(int index, GLenum name) {
     return f;
 }
 
-std::vector<float> modelview() {
-    std::vector<float> m(16);
-    glGetFloatv(GL_MODELVIEW_MATRIX, m.data());
-    return m;
-}
-
 std::vector<bool> enabled_lights() {
     std::vector<bool> on;
     for (int i = 0; i < 8; ++i) {
@@ -69,7 +64,7 @@ TEST_F(LightTest, PositionsAreSentInEyeSpace) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(7, 8, 9);
-    std::vector<float> before = modelview();
+    std::vector<float> before = get_floats(GL_MODELVIEW_MATRIX);
 
     PointLight point(Vector3(4, 5, 6), Color(1, 1, 1, 1));
     point.set_gl_light(2, time_none);
@@ -88,10 +83,8 @@ TEST_F(LightTest, PositionsAreSentInEyeSpace) {
         EXPECT_TRUE(near(light_vector(5, GL_POSITION), expected, 1e-5));
     }
 
-    GLint mode = 0;
-    glGetIntegerv(GL_MATRIX_MODE, &mode);
-    EXPECT_EQ(mode, GL_MODELVIEW);
-    EXPECT_EQ(modelview(), before);
+    EXPECT_EQ(get_int(GL_MATRIX_MODE), GL_MODELVIEW);
+    EXPECT_EQ(get_floats(GL_MODELVIEW_MATRIX), before);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -180,7 +173,7 @@ TEST_F(LightTest, IndexOutsideTheEightLightsIsLoggedAndSendsNothing) {
     PointLight point(Vector3(1, 2, 3), Color(1, 1, 1, 1));
     DirLight dir(Vector3(0, 0, 1), Color(1, 1, 1, 1));
     std::vector<bool> before = enabled_lights();
-    std::vector<float> matrix = modelview();
+    std::vector<float> matrix = get_floats(GL_MODELVIEW_MATRIX);
     for (int index : {-1, 8, 100}) {
         SCOPED_TRACE(index);
         for (const Light* light :
@@ -193,7 +186,7 @@ TEST_F(LightTest, IndexOutsideTheEightLightsIsLoggedAndSendsNothing) {
         }
     }
     EXPECT_EQ(enabled_lights(), before);
-    EXPECT_EQ(modelview(), matrix);
+    EXPECT_EQ(get_floats(GL_MODELVIEW_MATRIX), matrix);
     EXPECT_EQ(korvite_state::bump_light, nullptr);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

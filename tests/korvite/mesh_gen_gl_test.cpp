@@ -66,8 +66,7 @@ TEST_F(MeshGenTest, SphereShowsItsNearSide) {
 // A 2x2 checker on a plane facing the viewer: each quarter of the window
 // shows the texel its u and v select (v = 1 at the top).
 TEST_F(MeshGenTest, PlaneMapsTextureByUV) {
-    const std::uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF,
-                        yellow = 0xFFFFFF00;
+    const std::uint32_t yellow = 0xFFFFFF00;
     const std::uint32_t texels[] = {red, green, blue, yellow}; // rows top first
     Texture tex(-1, -1, TEX_2D);
     tex.set_pixel_data(texels, 2, 2, CUBE_POSITIVE_X);

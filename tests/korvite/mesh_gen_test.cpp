@@ -43,10 +43,6 @@ bool same_triangles(const std::vector<Triangle>& a, const std::vector<Triangle>&
     return true;
 }
 
-bool finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 void profile(Curve* curve, const std::vector<Vector3>& points) {
     for (const Vector3& p : points) {
         curve->add_control_point(p);

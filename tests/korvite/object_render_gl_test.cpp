@@ -32,10 +32,6 @@
 
 namespace {
 
-const std::uint32_t black = 0xFF000000;
-const std::uint32_t red = 0xFFFF0000;
-const std::uint32_t blue = 0xFF0000FF;
-
 class ObjectRenderTest : public GLTest {
 protected:
     void SetUp() override {
@@ -94,12 +90,6 @@ std::unique_ptr<ObjPlane> facing_plane(const Color& colour, float z = 5) {
     p->set_position(Vector3(0, 0, z), time_none);
     p->set_material(Material(colour));
     return p;
-}
-
-std::vector<float> get_floats(GLenum name) {
-    std::vector<float> v(16, -1.0f);
-    glGetFloatv(name, v.data());
-    return v;
 }
 
 GLint bound(int unit, GLenum binding) {

@@ -1,6 +1,7 @@
 #include "korvite/object.h"
 
 #include "math/math_expect.h"
+#include "support/expect_values.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,6 @@ namespace {
 Vector3 set1(const TriMesh& mesh, int i) {
     const TexCoord& t = mesh.get_vertex_array()->get_data()[i].tex[1];
     return Vector3(t.u, t.v, t.w);
-}
-
-bool finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // The unit square at z = 0 facing -z (two triangles wound as the engine's

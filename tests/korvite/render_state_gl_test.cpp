@@ -22,13 +22,6 @@ namespace {
 
 using RenderStateTest = GLTest;
 
-std::vector<float> get_floats(GLenum name, int n) {
-    std::vector<float> v(16, -1.0f);
-    glGetFloatv(name, v.data());
-    v.resize(n);
-    return v;
-}
-
 GLint tex_env(GLenum name) {
     GLint v = -1;
     glGetTexEnviv(GL_TEXTURE_ENV, name, &v);

@@ -4,6 +4,7 @@
 #include "korvite/texture.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -18,8 +19,6 @@
 // texture receives shows both the copy and the viewport it was drawn in.
 
 namespace {
-
-const std::uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
 
 using Viewport = std::array<GLint, 4>;
 
@@ -57,9 +56,7 @@ testing::AssertionResult all_of(const std::vector<std::uint32_t>& words, std::ui
 
 GLint bound_2d_on_unit0() {
     select_texture_unit(0);
-    GLint id = -1;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &id);
-    return id;
+    return get_int(GL_TEXTURE_BINDING_2D);
 }
 
 using RenderTargetTest = GLTest;

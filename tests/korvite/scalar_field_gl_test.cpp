@@ -18,8 +18,6 @@
 
 namespace {
 
-const std::uint32_t black = 0xFF000000, white = 0xFFFFFFFF;
-
 float ball(const Vector3& p, float) {
     float d = p.length_sq();
     return d > 0 ? 22.5f / d : 1e30f;

@@ -2,6 +2,7 @@
 
 #include "korvite/marching_cubes_tables.h"
 #include "mesh_contents.h"
+#include "support/expect_values.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,6 @@ namespace {
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
-
-bool finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-void expect_vec_near(const Vector3& a, const Vector3& b, float tolerance = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
 
 // (p1 - p0) x (p2 - p0) of a triangle.
 Vector3 face_normal(const std::vector<Vertex>& v, const Triangle& t) {

@@ -30,9 +30,6 @@ using testing::internal::GetCapturedStderr;
 
 using SceneTest = GLTest;
 
-constexpr std::uint32_t red = 0xFFFF0000;
-constexpr std::uint32_t blue = 0xFF0000FF;
-
 TEST_F(SceneTest, NewSceneDefaultsAndCubeCameras) {
     SceneView scene;
     for (const Light* light : scene.lights) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t red = 0xFFFF0000;
-constexpr std::uint32_t blue = 0xFF0000FF;
 constexpr std::uint32_t stripe_red = 0x00FF0000;
 
 struct Pixels {

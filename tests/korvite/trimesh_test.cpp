@@ -1,5 +1,7 @@
 #include "korvite/trimesh.h"
 
+#include "support/expect_values.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,12 +44,6 @@ std::vector<unsigned short> triangle_indices(const TriMesh& mesh) {
         out.insert(out.end(), t->get_data()[i].vertices, t->get_data()[i].vertices + 3);
     }
     return out;
-}
-
-void expect_vec_near(const Vector3& a, const Vector3& b, float tolerance = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 TEST(TriMeshEdges, SharedEdgeIsListedOnceWithBothFaces) {

@@ -24,11 +24,6 @@ namespace {
 constexpr int win_w = 320, win_h = 240; // the demo fixture's window
 constexpr int tex_w = 256, tex_h = 128; // render target 0 at that size
 
-constexpr std::uint32_t red = 0xFFFF0000;
-constexpr std::uint32_t green = 0xFF00FF00;
-constexpr std::uint32_t blue = 0xFF0000FF;
-constexpr std::uint32_t white = 0xFFFFFFFF;
-
 // At 3 pi seconds the wobble's strength is 0.
 constexpr std::uint32_t at_rest_ms = 9425;
 

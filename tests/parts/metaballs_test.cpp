@@ -4,6 +4,7 @@
 
 #include "korvite/scalar_field.h"
 #include "korvite/trimesh.h"
+#include "support/expect_values.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,6 @@ namespace {
 
 bool same(const Vector3& a, const Vector3& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
-bool finite(const Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // Restores the centres of t = 0 after a test that moved them by hand.

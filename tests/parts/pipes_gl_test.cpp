@@ -15,6 +15,7 @@
 #include "parts_fixtures.h"
 #include "scene_part_test.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -34,7 +35,6 @@ using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 constexpr int win_w = 320, win_h = 240;
-constexpr std::uint32_t black = 0xFF000000, white = 0xFFFFFFFF;
 
 // The logos' halves.
 const Rgba presents_top = rgb(1, 0, 0), presents_bottom = rgb(0, 1, 0);
@@ -330,9 +330,7 @@ TEST_F(PipesTest, DrawingLeavesDepthTestClockwiseFacesAndNoBlending) {
         SCOPED_TRACE(ms);
         play_to(ms);
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-        GLint front = 0;
-        glGetIntegerv(GL_FRONT_FACE, &front);
-        EXPECT_EQ(front, GL_CW);
+        EXPECT_EQ(get_int(GL_FRONT_FACE), GL_CW);
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
     }
 }

@@ -17,6 +17,7 @@
 #include "scene_part_test.h"
 #include "support/expect_values.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -261,9 +262,7 @@ TEST_F(SpaceTest, DesignInvertsItsFramesAndBarsOverWhatLiesBeneath) {
             EXPECT_FALSE(glIsEnabled(GL_BLEND));
             EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
             EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-            GLint mode = 0;
-            glGetIntegerv(GL_MATRIX_MODE, &mode);
-            EXPECT_EQ(mode, GL_MODELVIEW);
+            EXPECT_EQ(get_int(GL_MATRIX_MODE), GL_MODELVIEW);
         }
     }
     set_backface_culling(true);

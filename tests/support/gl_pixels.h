@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// Opaque colours as the window holds them.
+constexpr std::uint32_t black = 0xFF000000, white = 0xFFFFFFFF, red = 0xFFFF0000,
+                        green = 0xFF00FF00, blue = 0xFF0000FF;
+
 // The w by h block whose top left pixel is (x, y), read from the current read
 // buffer (the back buffer unless changed), which holds the frame until the
 // next swap. The window has no alpha channel, so alpha reads as 0xFF.

@@ -12,6 +12,13 @@ float get_float(GLenum name) {
     return v;
 }
 
+std::vector<float> get_floats(GLenum name, int n) {
+    std::vector<float> v(16, -1.0f);
+    glGetFloatv(name, v.data());
+    v.resize(n);
+    return v;
+}
+
 bool bound_texture_repeats() {
     GLint wrap_s = 0, wrap_t = 0;
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap_s);

@@ -23,9 +23,6 @@
 
 namespace {
 
-const std::uint32_t black = 0xFF000000, red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF,
-                    white = 0xFFFFFFFF;
-
 void clear_black() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
