@@ -33,9 +33,7 @@ BaseCamera::BaseCamera(const Vector3& pos, const Quaternion& rot) {
 }
 
 void BaseCamera::setup_frustum(const Matrix4x4& m) {
-    for (int i = 0; i < 6; ++i) {
-        frustum[i] = FrustumPlane(m, i);
-    }
+    frustum_planes(m, frustum);
 }
 
 void BaseCamera::set_up_vector(const Vector3& up) {

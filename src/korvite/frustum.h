@@ -36,4 +36,11 @@ struct FrustumPlane {
     }
 };
 
+// The six planes of m: planes[i] = FrustumPlane(m, i).
+inline void frustum_planes(const Matrix4x4& m, FrustumPlane (&planes)[6]) {
+    for (int i = 0; i < 6; ++i) {
+        planes[i] = FrustumPlane(m, i);
+    }
+}
+
 #endif

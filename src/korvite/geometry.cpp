@@ -39,6 +39,15 @@ void free_elements(T* elements, unsigned long count) {
     free_element_storage(elements, count * sizeof(T));
 }
 
+// False (logged) for a count that the 32-bit count field cannot hold.
+bool count_fits(unsigned long n) {
+    if (n > std::numeric_limits<std::uint32_t>::max()) {
+        error("GeometryArray: %lu elements do not fit a 32-bit count", n);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void Triangle::calculate_normal(const Vertex* verts, bool normalize) {
@@ -95,15 +104,10 @@ bool GeometryArray<T>::set_data(const T* src, unsigned long n) {
 
 template <typename T>
 bool GeometryArray<T>::take(ElementBuffer<T>&& elements) {
-    const unsigned long n = elements.count;
-    if (n > std::numeric_limits<std::uint32_t>::max()) {
-        error("GeometryArray: %lu elements do not fit a 32-bit count", n);
+    if (!count_fits(elements.count)) {
         return false;
     }
-    drop_index_buffer_on_resize(n);
-    free_elements(data, count);
-    data = elements.elements;
-    count = static_cast<std::uint32_t>(n);
+    replace_storage(elements.elements, elements.count);
     elements.elements = nullptr;
     elements.count = elements.capacity = 0;
     commit();
@@ -184,8 +188,7 @@ bool GeometryArray<T>::resize(unsigned long n, const T* src) {
         }
         return true;
     }
-    if (n > std::numeric_limits<std::uint32_t>::max()) {
-        error("GeometryArray: %lu elements do not fit a 32-bit count", n);
+    if (!count_fits(n)) {
         return false;
     }
     T* fresh = nullptr;
@@ -203,11 +206,16 @@ bool GeometryArray<T>::resize(unsigned long n, const T* src) {
             std::uninitialized_default_construct_n(fresh, n);
         }
     }
+    replace_storage(fresh, n);
+    return true;
+}
+
+template <typename T>
+void GeometryArray<T>::replace_storage(T* fresh, unsigned long n) {
     drop_index_buffer_on_resize(n);
     free_elements(data, count);
     data = fresh;
     count = static_cast<std::uint32_t>(n);
-    return true;
 }
 
 template <typename T>

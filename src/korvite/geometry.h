@@ -142,6 +142,9 @@ private:
     // Storage for n elements, kept when n is the current count, filled from
     // src when given (undefined contents otherwise after a change of count).
     bool resize(unsigned long n, const T* src);
+    // fresh (n elements, or null for none) becomes the storage; the old
+    // storage is freed. n fits the count.
+    void replace_storage(T* fresh, unsigned long n);
     // An index buffer is never refilled at another size: a change of count
     // deletes it, so that the next refill creates one of the new size.
     void drop_index_buffer_on_resize(unsigned long n);

@@ -82,10 +82,7 @@ bool Object::render(std::uint32_t time) {
     if (korvite_state::view_mat_camera) {
         planes = korvite_state::view_mat_camera->get_frustum();
     } else {
-        const Matrix4x4 m = korvite_state::proj_matrix * korvite_state::view_matrix;
-        for (int i = 0; i < 6; ++i) {
-            own_planes[i] = FrustumPlane(m, i);
-        }
+        frustum_planes(korvite_state::proj_matrix * korvite_state::view_matrix, own_planes);
     }
     if (!bvol->visible(planes)) {
         return false;

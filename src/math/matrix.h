@@ -245,10 +245,6 @@ inline Matrix4x4& operator*=(Matrix4x4& mat, scalar_t s) {
     return mat = mat * s;
 }
 
-// Column by column: lane i of c0 x + c1 y + c2 z + c3 is m[i][0] x +
-// m[i][1] y + m[i][2] z + m[i][3], summed in that order. The columns are
-// gathered through typed element reads, so in a loop over points the
-// compiler builds them once.
 inline Vector3 Vector3::transformed(const Matrix3x3& mat) const {
     return Vector3(mat[0][0] * x + mat[0][1] * y + mat[0][2] * z,
                    mat[1][0] * x + mat[1][1] * y + mat[1][2] * z,
@@ -259,6 +255,10 @@ inline void Vector3::transform(const Matrix3x3& mat) {
     *this = transformed(mat);
 }
 
+// Column by column: lane i of c0 x + c1 y + c2 z + c3 is m[i][0] x +
+// m[i][1] y + m[i][2] z + m[i][3], summed in that order. The columns are
+// gathered through typed element reads, so in a loop over points the
+// compiler builds them once.
 inline Vector3 Vector3::transformed(const Matrix4x4& mat) const {
     float4 c0{mat.m[0][0], mat.m[1][0], mat.m[2][0], 0};
     float4 c1{mat.m[0][1], mat.m[1][1], mat.m[2][1], 0};
