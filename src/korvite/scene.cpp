@@ -297,6 +297,9 @@ void Scene::render_cube_map(Object* object, std::uint32_t time) const {
     }
 
     const Material* m = object->get_material_ptr();
+    // Multiplying each face by the reflection's colour sets its strength and
+    // tint.
+    const Color k = m->specular_color * m->env_intensity;
     place_cube_camera(object->get_prs(time).position + object->get_pivot());
 
     const Camera* saved_camera = active_camera;
@@ -308,9 +311,6 @@ void Scene::render_cube_map(Object* object, std::uint32_t time) const {
         clear_zbuffer_stencil(1.0f, 0);
         render(time);
 
-        // Multiplying the face by the reflection's colour sets its strength
-        // and tint.
-        const Color k = m->specular_color * m->env_intensity;
         set_alpha_blending(true);
         set_blend_func(BLEND_ZERO, BLEND_SRC_COLOR);
         dsys::overlay(nullptr, Vector2(0, 0), Vector2(1, 1), k, nullptr, false);

@@ -126,6 +126,35 @@ void load_auto_reflection(const Lib3dsMaterial& m, Material* mat) {
     mat->auto_refl_upd = refl.frame_step;
 }
 
+// load_keyframes on the node already found by name and type.
+bool node_keyframes(Lib3dsNode* n, Lib3dsNodeTypes type, XFormNode* node) {
+    std::vector<std::int32_t> frames;
+    switch (type) {
+    case LIB3DS_OBJECT_NODE:
+        frames = get_frames(n->data.object);
+        break;
+    case LIB3DS_LIGHT_NODE:
+        frames = get_frames(n->data.light);
+        break;
+    case LIB3DS_CAMERA_NODE:
+        frames = get_frames(n->data.camera);
+        break;
+    default:
+        break;
+    }
+    if (frames.size() < 2) {
+        return false;
+    }
+    for (std::int32_t f : frames) {
+        lib3ds_node_eval(n, float(f));
+        node->add_keyframe(Keyframe(node_prs(n), frame_time(f)));
+    }
+    // The evaluation went down into the node's children too, which later
+    // meshes read at frame 0.
+    lib3ds_node_eval(n, 0.0f);
+    return true;
+}
+
 // v turned by q as Vector3::transformed turns it, with q's inverse computed
 // once for the whole mesh.
 Vector3 turned(const Vector3& v, const Quaternion& q, const Quaternion& q_inv) {
@@ -135,7 +164,8 @@ Vector3 turned(const Vector3& v, const Quaternion& q, const Quaternion& q_inv) {
 void load_mesh_object(Lib3dsFile* file, const Lib3dsMesh* mesh, Scene* scene) {
     Vector3 pos, scale(1, 1, 1), pivot;
     Quaternion rot;
-    if (const Lib3dsNode* node = lib3ds_file_node_by_name(file, mesh->name, LIB3DS_OBJECT_NODE)) {
+    Lib3dsNode* node = lib3ds_file_node_by_name(file, mesh->name, LIB3DS_OBJECT_NODE);
+    if (node) {
         const Lib3dsObjectData& d = node->data.object;
         pos = engine_axes(d.pos);
         rot = engine_rotation(d.rot);
@@ -193,7 +223,8 @@ void load_mesh_object(Lib3dsFile* file, const Lib3dsMesh* mesh, Scene* scene) {
     object->set_scaling(scale, time_none);
     object->set_pivot(pivot);
     load_material(file, mesh->faceL[0].material, object->get_material_ptr());
-    if (load_keyframes(file, mesh->name, LIB3DS_OBJECT_NODE, object.get())) {
+    // As load_keyframes, which finds no node for an empty name.
+    if (node && mesh->name[0] && node_keyframes(node, LIB3DS_OBJECT_NODE, object.get())) {
         object->reset_xform(time_none);
     }
     scene->add_object(object.release());
@@ -317,10 +348,17 @@ void load_cameras(Lib3dsFile* file, Scene* scene) {
 }
 
 void construct_hierarchy(Lib3dsFile* file, Scene* scene) {
-    std::list<Object*>& objects = *scene->get_object_list();
-    for (Object* object : objects) {
-        const Lib3dsNode* node =
-            lib3ds_file_node_by_name(file, object->name.c_str(), LIB3DS_OBJECT_NODE);
+    // Each object with its node, found once for both passes.
+    struct Linked {
+        Object* object;
+        const Lib3dsNode* node;
+    };
+    std::vector<Linked> linked;
+    for (Object* object : *scene->get_object_list()) {
+        linked.push_back(
+            {object, lib3ds_file_node_by_name(file, object->name.c_str(), LIB3DS_OBJECT_NODE)});
+    }
+    for (const auto& [object, node] : linked) {
         if (!node || !node->parent) {
             continue;
         }
@@ -337,9 +375,7 @@ void construct_hierarchy(Lib3dsFile* file, Scene* scene) {
     // Links are kept two-way, as the nodes' destructors unlink them: a node
     // is listed as a child only of its parent, and an object whose parent is
     // a light or a camera is listed among that node's children.
-    for (Object* object : objects) {
-        const Lib3dsNode* node =
-            lib3ds_file_node_by_name(file, object->name.c_str(), LIB3DS_OBJECT_NODE);
+    for (const auto& [object, node] : linked) {
         for (const Lib3dsNode* c = node ? node->childs : nullptr; c; c = c->next) {
             XFormNode* child = scene->get_node(c->name);
             if (child && child->parent == object) {
@@ -347,7 +383,7 @@ void construct_hierarchy(Lib3dsFile* file, Scene* scene) {
             }
         }
     }
-    for (Object* object : objects) {
+    for (Object* object : *scene->get_object_list()) {
         std::vector<XFormNode*>* siblings = object->parent ? &object->parent->children : nullptr;
         if (siblings && std::find(siblings->begin(), siblings->end(), object) == siblings->end()) {
             siblings->push_back(object);
@@ -430,34 +466,7 @@ bool load_keyframes(Lib3dsFile* file, const char* name, Lib3dsNodeTypes type, XF
         return false;
     }
     Lib3dsNode* n = lib3ds_file_node_by_name(file, name, type);
-    if (!n) {
-        return false;
-    }
-    std::vector<std::int32_t> frames;
-    switch (type) {
-    case LIB3DS_OBJECT_NODE:
-        frames = get_frames(n->data.object);
-        break;
-    case LIB3DS_LIGHT_NODE:
-        frames = get_frames(n->data.light);
-        break;
-    case LIB3DS_CAMERA_NODE:
-        frames = get_frames(n->data.camera);
-        break;
-    default:
-        break;
-    }
-    if (frames.size() < 2) {
-        return false;
-    }
-    for (std::int32_t f : frames) {
-        lib3ds_node_eval(n, float(f));
-        node->add_keyframe(Keyframe(node_prs(n), frame_time(f)));
-    }
-    // The evaluation went down into the node's children too, which later
-    // meshes read at frame 0.
-    lib3ds_node_eval(n, 0.0f);
-    return true;
+    return n && node_keyframes(n, type, node);
 }
 
 std::vector<std::int32_t> get_frames(const Lib3dsObjectData& data) {
