@@ -138,9 +138,6 @@ bool init() {
     if (!create_graphics_context(*gip)) {
         return false;
     }
-    // From here on SIGINT and SIGTERM are only recorded: each step of the
-    // start-up that may take long is followed by a safe point.
-    handle_pending_signal();
     if (gip->fullscreen) {
         SDL_ShowCursor(0);
     }
@@ -153,6 +150,9 @@ bool init() {
     quil::set_button_handler(bn_handler);
     std::atexit(clean_up);
 
+    // From here on SIGINT and SIGTERM are only recorded: each step of the
+    // start-up that may take long is followed by a safe point, the first
+    // once clean_up is registered, so that every exit reports the run.
     dsys::init();
     draw_loading_screen();
     handle_pending_signal();
