@@ -24,7 +24,7 @@ namespace {
 // Curves that the files named; kept until the program ends.
 std::vector<std::unique_ptr<Curve>> file_curves;
 
-TextureLookup texture_lookup = find_psys_texture;
+TextureLookup texture_lookup = get_shared_texture;
 CurveLookup curve_lookup = load_psys_curve;
 
 // One file's reading: the record, the centres and ranges of the two random
@@ -190,17 +190,6 @@ FuzzyVec3 fuzzy_vector(const Vector3& num, const Vector3& range) {
 
 } // namespace
 
-Texture* find_psys_texture(const char* name) {
-    if (Texture* registered = find_texture(name)) {
-        return registered;
-    }
-    Texture* loaded = get_texture(name);
-    if (loaded) {
-        add_texture(loaded, name);
-    }
-    return loaded;
-}
-
 Curve* load_psys_curve(const char* name) {
     Curve* curve = load_curve(name);
     if (curve) {
@@ -210,7 +199,7 @@ Curve* load_psys_curve(const char* name) {
 }
 
 void set_texture_lookup(TextureLookup lookup) {
-    texture_lookup = lookup ? lookup : find_psys_texture;
+    texture_lookup = lookup ? lookup : get_shared_texture;
 }
 
 void set_curve_lookup(CurveLookup lookup) {

@@ -17,11 +17,10 @@ namespace psys {
 typedef Texture* (*TextureLookup)(const char* name);
 typedef Curve* (*CurveLookup)(const char* name);
 
-// The defaults. A texture: the one registered under the name, else the image
-// file of that name loaded into a new texture that is then registered under
-// the name (the texture manager frees it with the context). A curve: the
-// curve file loaded, kept by this module until the program ends.
-Texture* find_psys_texture(const char* name);
+// The defaults. A texture: the texture manager's get_shared_texture (the one
+// registered under the name, else the image file loaded and registered under
+// it). A curve: the curve file loaded, kept by this module until the program
+// ends.
 Curve* load_psys_curve(const char* name);
 
 // Null restores the default. What a replacement returns is its own.

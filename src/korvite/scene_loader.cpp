@@ -40,7 +40,7 @@ constexpr int frame_step_once = 1000;
 char data_path[path_size];
 char tex_path_buf[path_size];
 
-SceneTextureLookup texture_lookup = find_scene_texture;
+SceneTextureLookup texture_lookup = get_shared_texture;
 SceneCubeMapMaker cube_map_maker = make_scene_cube_map;
 
 struct FileFree {
@@ -486,17 +486,6 @@ std::vector<std::int32_t> get_frames(const Lib3dsCameraData& data) {
     return position_frames(data.pos_track.keyL);
 }
 
-Texture* find_scene_texture(const char* path) {
-    if (Texture* registered = find_texture(path)) {
-        return registered;
-    }
-    Texture* texture = get_texture(path);
-    if (texture) {
-        add_texture(texture, path);
-    }
-    return texture;
-}
-
 Texture* make_scene_cube_map(int size) {
     auto* cube = new Texture(size, size, TEX_CUBE_MAP);
     add_texture(cube);
@@ -504,7 +493,7 @@ Texture* make_scene_cube_map(int size) {
 }
 
 void set_scene_texture_lookup(SceneTextureLookup lookup) {
-    texture_lookup = lookup ? lookup : find_scene_texture;
+    texture_lookup = lookup ? lookup : get_shared_texture;
 }
 
 void set_scene_cube_map_maker(SceneCubeMapMaker maker) {

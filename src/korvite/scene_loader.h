@@ -67,15 +67,14 @@ std::vector<std::int32_t> get_frames(const Lib3dsObjectData& data);
 std::vector<std::int32_t> get_frames(const Lib3dsLightData& data);
 std::vector<std::int32_t> get_frames(const Lib3dsCameraData& data);
 
-// Where materials get their textures. The default look-up returns the texture
-// registered under the path, else loads the image file and registers it under
-// the path (the texture manager frees it); the default cube-map maker makes a
+// Where materials get their textures. The default look-up is the texture
+// manager's get_shared_texture: the texture registered under the path, else
+// the image file loaded and registered there; the default cube-map maker makes a
 // size x size cube map registered under a generated name. Replacements (null
 // restores the default) serve runs without a graphics context; what they
 // return is their own.
 typedef Texture* (*SceneTextureLookup)(const char* path);
 typedef Texture* (*SceneCubeMapMaker)(int size);
-Texture* find_scene_texture(const char* path);
 Texture* make_scene_cube_map(int size);
 void set_scene_texture_lookup(SceneTextureLookup lookup);
 void set_scene_cube_map_maker(SceneCubeMapMaker maker);

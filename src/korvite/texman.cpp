@@ -85,6 +85,17 @@ Texture* get_texture(const char* name) {
     return texture;
 }
 
+Texture* get_shared_texture(const char* name) {
+    if (Texture* registered = find_texture(name)) {
+        return registered;
+    }
+    Texture* loaded = get_texture(name);
+    if (loaded) {
+        add_texture(loaded, name);
+    }
+    return loaded;
+}
+
 void destroy_textures() {
     info("Shutting down texture manager, destroying all textures...");
     delete textures;

@@ -28,6 +28,10 @@ Texture* find_texture(const char* name);
 // The texture registered under the name, else a new texture loaded from the
 // image file of that path (not registered), else null.
 Texture* get_texture(const char* name);
+// The texture registered under the name, else the image file of that path
+// loaded and registered under it (so later calls share it and
+// destroy_textures frees it), else null.
+Texture* get_shared_texture(const char* name);
 void destroy_textures();
 void delete_texture(Texture* texture);
 
