@@ -150,9 +150,9 @@ bool init() {
     quil::set_button_handler(bn_handler);
     std::atexit(clean_up);
 
-    // From here on SIGINT and SIGTERM are only recorded: each step of the
-    // start-up that may take long is followed by a safe point, the first
-    // once clean_up is registered, so that every exit reports the run.
+    // A termination signal is only recorded: each step of the start-up that
+    // may take long is followed by a safe point, the first once clean_up is
+    // registered, so that every exit reports the run.
     dsys::init();
     draw_loading_screen();
     handle_pending_signal();
@@ -191,16 +191,20 @@ void update_gfx() {
     if (command_line.music) {
         int s = sdlvf_check();
         if (s != 0) {
+            // A termination signal that came first ends the run as such.
+            handle_pending_signal();
             std::fprintf(stderr, "quit: %s", sdlvf_strerror(s));
             std::exit(0);
         }
     }
     int frame = dsys::update_graphics();
     if (frame == -1) {
+        handle_pending_signal();
         std::exit(0);
     }
     if (frame == -2) {
         // A rendered frame could not be written: the sequence is incomplete.
+        handle_pending_signal();
         std::exit(1);
     }
     avg_frame_time += timer_getmsec(&timer) - t0;

@@ -4,6 +4,7 @@
 
 #include "common/timer.h"
 #include "korvite/camera.h"
+#include "korvite/gfx_context.h"
 #include "korvite/image.h"
 #include "korvite/render_state.h"
 #include "korvite/screen_capture.h"
@@ -46,6 +47,8 @@ void zoom_camera(float f) {
 void key_handler(int key) {
     switch (key) {
     case SDLK_ESCAPE:
+        // A termination signal that came first ends the run as such.
+        handle_pending_signal();
         std::exit(0);
     case SDLK_BACKQUOTE:
         // A screenshot that cannot be written has said why; the demo goes on.

@@ -1,18 +1,28 @@
 // kelvara, the demo program: reads the command line, starts up and hands
 // control to the window toolkit's event loop, which ends the program by exit.
 #include "cmdline.h"
+#include "common/log.h"
 #include "demo.h"
+#include "korvite/gfx_context.h"
 #include "window/quil_events.h"
 
 int main(int argc, char** argv) {
+    // Before anything else, SDL above all: a termination signal at any
+    // moment of the run is then served by a safe point. The log is named
+    // for a signal that comes before the graphics configuration names it.
+    install_signal_handlers();
+    set_log_filename("korvite.log");
     int status = 0;
     if (!parse_command_line(argc, argv, &command_line, &status)) {
+        handle_pending_signal();
         return status;
     }
     if (!init()) {
+        handle_pending_signal();
         return 1;
     }
     quil::main_loop();
     // The loop returns only when waiting for events failed (logged).
+    handle_pending_signal();
     return 1;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,8 +87,14 @@ int open_log_file() {
     if (log_fname[0] == '\0') {
         set_log_filename(default_log_name);
     }
-    log_file = fopen(log_fname, "ae");
+    // Never through a symbolic link at the name: the messages would go to
+    // whatever file it names.
+    int fd = open(log_fname, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    log_file = fd >= 0 ? fdopen(fd, "a") : nullptr;
     if (!log_file) {
+        if (fd >= 0) {
+            close(fd);
+        }
         // The warning must not try to log itself: that would recurse.
         int saved = log_verbosity;
         log_verbosity = 0;

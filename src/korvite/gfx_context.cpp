@@ -4,6 +4,7 @@
 
 #include "common/log.h"
 #include "korvite/glext.h"
+#include "korvite/image.h"
 #include "korvite/render_state.h"
 #include "korvite/sdrman.h"
 #include "korvite/sys_caps.h"
@@ -37,14 +38,16 @@ const char* const gl_error_text[] = {
 // needs.
 constexpr unsigned int fault_shutdown_seconds = 5;
 
-// The termination request (SIGINT or SIGTERM) that the next safe point acts
-// on; 0 while there is none.
+// The termination request (SIGINT, SIGTERM or SIGHUP) that the next safe
+// point acts on; 0 while there is none.
 volatile std::sig_atomic_t pending_signal = 0;
 
 // Set once the program has begun to end on a signal; a fault that arrives
 // after that (during the tear-down or the exit handlers, or in another
 // thread) ends the process at once instead of running it all again.
 std::atomic_flag ending_on_signal = ATOMIC_FLAG_INIT;
+
+const int termination_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The report of a fault may interrupt any code, the logger's included, so
 // it formats with these helpers and writes with write(2), both safe there.
@@ -95,17 +98,35 @@ void report_signal(int sig) {
     len = append_int(line, len, sizeof line, sig);
     len = append(line, len, sizeof line, ", exiting...\n\n");
     write_all(STDERR_FILENO, line, len);
-    int fd = open(log_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = open(log_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
         write_all(fd, line, len);
         close(fd);
     }
 }
 
-// SIGINT and SIGTERM: the interrupted code may hold any lock (Xlib's while it
-// waits for the X server, the allocator's), so nothing is torn down here.
+// A termination request that no safe point served in time: the program is
+// stuck in a call that does not return (an open of a FIFO, the read of a
+// huge file), so it ends here, without the tear-down.
+void termination_deadline_handler(int) {
+    report_signal(pending_signal);
+    remove_unfinished_image();
+    _exit(255);
+}
+
+// SIGINT, SIGTERM and SIGHUP: the interrupted code may hold any lock (Xlib's
+// while it waits for the X server, the allocator's), so nothing is torn down
+// here. The first request is the one reported, and its deadline stands.
 void termination_handler(int sig) {
+    if (pending_signal) {
+        return;
+    }
     pending_signal = sig;
+    struct sigaction sa = {};
+    sa.sa_handler = termination_deadline_handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGALRM, &sa, nullptr);
+    alarm(termination_deadline_seconds);
 }
 
 void watchdog_handler(int) {
@@ -127,6 +148,7 @@ void fault_handler(int sig) {
         _exit(255);
     }
     report_signal(sig);
+    remove_unfinished_image();
     struct sigaction sa = {};
     sa.sa_handler = watchdog_handler;
     sigemptyset(&sa.sa_mask);
@@ -165,9 +187,9 @@ bool start_gl() {
     return true;
 }
 
-// SIGSEGV, SIGILL, SIGTERM, SIGFPE and SIGINT, in this order. SIGXFSZ is
-// ignored, so that a write past the file-size limit fails and is reported
-// instead of killing the program with a partial file.
+} // namespace
+
+// SIGSEGV, SIGILL, SIGTERM, SIGFPE and SIGINT, in this order, then SIGHUP.
 void install_signal_handlers() {
     struct sigaction fault = {};
     fault.sa_handler = fault_handler;
@@ -178,18 +200,28 @@ void install_signal_handlers() {
     struct sigaction termination = {};
     termination.sa_handler = termination_handler;
     sigemptyset(&termination.sa_mask);
+    // One request at a time in a thread, so that only the first arms the
+    // deadline.
+    for (int sig : termination_signals) {
+        sigaddset(&termination.sa_mask, sig);
+    }
     termination.sa_flags = SA_RESTART;
     for (int sig : {SIGSEGV, SIGILL, SIGTERM, SIGFPE, SIGINT}) {
         bool is_termination = sig == SIGTERM || sig == SIGINT;
         sigaction(sig, is_termination ? &termination : &fault, nullptr);
     }
+    // Closing the terminal asks the program to end like SIGTERM; a program
+    // started with SIGHUP ignored (nohup) was asked to outlive it.
+    struct sigaction hangup = {};
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &termination, nullptr);
+    }
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
-
-} // namespace
 
 bool create_graphics_context(const GraphicsInitParameters& params) {
     gparams = params;
@@ -252,6 +284,9 @@ void handle_pending_signal() {
     if (!sig || ending_on_signal.test_and_set()) {
         return;
     }
+    // The tear-down runs to its end however long it takes (a sanitized
+    // build's is slow), so that the run still reports itself.
+    alarm(0);
     error("It seems this is the end... caught signal %d, exiting...\n", sig);
     destroy_graphics_context();
     exit(-1);

@@ -9,9 +9,9 @@
 // True from a successful start of OpenGL until destroy_graphics_context.
 extern bool gc_valid;
 
-// The whole start-up, in order: log files reset, video mode, signal handlers,
-// OpenGL start, toolkit start. False (logged) on the first failure; nothing
-// is undone then.
+// The whole start-up, in order: log files reset, video mode, signal handlers
+// (again, for programs that have not installed them first), OpenGL start,
+// toolkit start. False (logged) on the first failure; nothing is undone then.
 bool create_graphics_context(const GraphicsInitParameters& params);
 // x by y, 32 colour, 32 depth and 8 stencil bits, any of them accepted.
 bool create_graphics_context(int x, int y, bool fullscreen);
@@ -21,12 +21,23 @@ void destroy_graphics_context();
 // The live copy of the request, as context creation adjusted it.
 GraphicsInitParameters* get_graphics_init_parameters();
 
-// A safe point: when SIGINT or SIGTERM arrived since the context was created,
-// reports it, tears the context down and exits with status -1 (the program's
-// exit handlers then run); otherwise returns at once. The handlers of those
-// two signals only record them, so the event loop, each frame and each step
-// of a long start-up call this.
+// SIGINT, SIGTERM and SIGHUP (unless it is ignored, as under nohup) are
+// recorded for the next safe point; SIGSEGV, SIGILL and SIGFPE end the
+// program at once; SIGPIPE and SIGXFSZ are ignored, so that such a write
+// fails and is reported instead of killing the program mid-frame. A program
+// calls this first, before SDL starts: SDL then keeps these handlers instead
+// of turning the termination signals into a quit event.
+void install_signal_handlers();
+
+// A safe point: when a termination signal has arrived, reports it, tears the
+// context down and exits with status -1 (the program's exit handlers then
+// run); otherwise returns at once. The event loop, each frame, each step of a
+// long start-up and every ending of the program call this. A request that no
+// safe point serves within termination_deadline_seconds (a call that never
+// returns) ends the process at once: the message, an unfinished image file
+// removed, status 255, no tear-down.
 void handle_pending_signal();
+constexpr unsigned int termination_deadline_seconds = 15;
 
 // The name of an OpenGL error code; "[INVALID ERROR NUMBER]" for unknown codes.
 const char* get_glerror_string(unsigned int code);

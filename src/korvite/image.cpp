@@ -10,14 +10,76 @@
 #include "korvite/image_tga.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 unsigned int save_flags = 0;
+
+// The file that the save in progress writes, for remove_unfinished_image,
+// which may run in a signal handler.
+char unfinished_name[PATH_MAX];
+volatile std::sig_atomic_t unfinished = 0;
+
+// Only a regular file that the user may write, or a symbolic link, is
+// replaced; a new name is created.
+bool may_replace(const char* path) {
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        return errno == ENOENT;
+    }
+    return S_ISLNK(st.st_mode) ||
+           (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0);
+}
+
+// A new file in the directory of path, ".<name>.XXXXXX" with six random
+// letters, made as fopen would make path (mode 0666 less the umask) but never
+// through a link or over a file that exists; its name is in unfinished_name.
+// Null when none can be made.
+std::FILE* create_beside(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const int dir_len = slash ? static_cast<int>(slash - path + 1) : 0;
+    const int len = std::snprintf(unfinished_name, sizeof unfinished_name, "%.*s.%s.XXXXXX",
+                                  dir_len, path, path + dir_len);
+    if (len < 0 || static_cast<std::size_t>(len) >= sizeof unfinished_name) {
+        return nullptr;
+    }
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    char* suffix = unfinished_name + len - 6;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            return nullptr;
+        }
+        for (int i = 0; i < 6; i++) {
+            suffix[i] = letters[random[i] % (sizeof letters - 1)];
+        }
+        int fd = open(unfinished_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return nullptr;
+        }
+        unfinished = 1;
+        std::FILE* fp = fdopen(fd, "wb");
+        if (!fp) {
+            close(fd);
+            unlink(unfinished_name);
+            unfinished = 0;
+        }
+        return fp;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -54,42 +116,50 @@ void free_image(void* pixels) {
 }
 
 int save_image(const char* path, void* pixels, int width, int height, int format) {
-    FILE* fp = std::fopen(path, "wb");
+    std::FILE* fp = may_replace(path) ? create_beside(path) : nullptr;
     if (!fp) {
         std::fprintf(stderr, "Image saving error: could not open file %s for writing\n", path);
         return -1;
     }
+    bool written = true;
     switch (format) {
-    case IMG_FMT_TGA: {
-        // Only a file of our own making is removed again, not a device.
-        struct stat st;
-        const bool regular = fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
-        if (save_tga(fp, pixels, width, height) == -1) {
-            // A full disk or the file-size limit: no part of the picture is
-            // left to pass for a whole one.
-            const int reason = errno;
-            if (regular) {
-                std::remove(path);
-            }
-            std::fprintf(stderr, "Image saving error: could not write file %s: %s\n", path,
-                         std::strerror(reason));
-            return -1;
-        }
-        return 0;
-    }
+    case IMG_FMT_TGA:
+        written = save_tga(fp, pixels, width, height) == 0;
+        break;
     case IMG_FMT_PNG:
         save_png(fp, pixels, width, height);
+        written = std::fclose(fp) == 0;
         break;
     case IMG_FMT_JPEG:
         save_jpeg(fp, pixels, width, height);
+        written = std::fclose(fp) == 0;
         break;
     default:
         std::fprintf(stderr, "Image saving error: error saving %s, invalid format specification",
                      path);
+        written = std::fclose(fp) == 0;
         break;
     }
-    std::fclose(fp);
+    // A full disk or the file-size limit leaves no part of the picture to
+    // pass for a whole one, and the name keeps what it held.
+    written = written && std::rename(unfinished_name, path) == 0;
+    const int reason = errno;
+    if (!written) {
+        unlink(unfinished_name);
+    }
+    unfinished = 0;
+    if (!written) {
+        std::fprintf(stderr, "Image saving error: could not write file %s: %s\n", path,
+                     std::strerror(reason));
+        return -1;
+    }
     return 0;
+}
+
+void remove_unfinished_image() {
+    if (unfinished) {
+        unlink(unfinished_name);
+    }
 }
 
 void set_image_save_flags(unsigned int flags) {

@@ -30,11 +30,19 @@ constexpr unsigned long max_image_pixels = 1ul << 26;
 void* load_image(const char* path, int* width, int* height);
 void free_image(void* pixels);
 
-// Writes width x height 0xAARRGGBB words as an image file of the format. -1
-// when the file cannot be created or written (a file that could not be
-// written whole is removed again); a format that cannot be written
-// leaves an empty file and a message on standard error and still gives 0.
+// Writes width x height 0xAARRGGBB words as an image file of the format. The
+// file is written beside the name and then renamed over it, so the name
+// holds either what it held before or the whole new picture, and a symbolic
+// link at the name is replaced, never written through. -1 with a message on
+// standard error when the file cannot be created (also when the name holds
+// a directory, a pipe, a socket or a device, or a file the user may not
+// write: none of them is replaced) or written whole (nothing of it is left,
+// and the name keeps what it held). A format that cannot be written leaves
+// an empty file and a message on standard error and still gives 0.
 int save_image(const char* path, void* pixels, int width, int height, int format);
+// Removes the file that a save interrupted at this moment was writing, if
+// there is one; safe in a signal handler, for a program that ends at once.
+void remove_unfinished_image();
 
 void set_image_save_flags(unsigned int flags);
 unsigned int get_image_save_flags();

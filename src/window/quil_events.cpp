@@ -132,6 +132,8 @@ void dispatch(const SDL_Event& event) {
         disp_handlers.call();
         break;
     case SDL_QUIT:
+        // A termination signal that came first ends the run as such.
+        handle_pending_signal();
         exit(0);
     default:
         break;

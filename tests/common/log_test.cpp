@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -133,4 +134,21 @@ TEST_F(LogTest, UnopenableLogWarnsOnConsoleEachTime) {
     EXPECT_EQ(o.err, "W: could not open missing-dir/app.log for writing\n"
                      "W: could not open missing-dir/app.log for writing\n");
     EXPECT_EQ(open_log_file(), -1);
+}
+
+// A link planted at the log's name would carry the messages into the file it
+// names: it is not followed, the log cannot be opened, and the console says so.
+TEST_F(LogTest, LinkAtTheLogsNameIsNotFollowed) {
+    TempDir outside;
+    const std::string victim = outside.file("victim.txt");
+    write_file(victim, "keep\n");
+    for (const std::string& target : {victim, outside.file("missing.txt")}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(symlink(target.c_str(), "program.log"), 0);
+        Output o = capture([] { error("through a link"); });
+        EXPECT_EQ(o.err, "E: through a link\nW: could not open program.log for writing\n");
+        EXPECT_EQ(read_file(victim), "keep\n");
+        EXPECT_FALSE(file_exists(outside.file("missing.txt")));
+        ASSERT_EQ(unlink("program.log"), 0);
+    }
 }

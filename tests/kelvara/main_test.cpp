@@ -88,6 +88,28 @@ std::vector<std::string> shots_in(const std::string& dir) {
     return names;
 }
 
+// The names in the directory that begin with a dot: a frame's temporary file
+// left behind would be one.
+std::vector<std::string> hidden_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name[0] == '.') {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// The program with the arguments under a file-size limit below one frame,
+// through the shell (which counts in blocks of 512 bytes): the shell's
+// arguments.
+std::vector<std::string> below_one_frame(const std::vector<std::string>& args) {
+    std::vector<std::string> sh = {"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", kelvara};
+    sh.insert(sh.end(), args.begin(), args.end());
+    return sh;
+}
+
 // The run directory emptied and made again, for one of several runs in a test.
 void renew(const TempDir& dir) {
     fs::remove_all(dir.path());
@@ -489,10 +511,11 @@ protected:
     // Starts the program and waits until its event loop runs: the script's
     // first command has then failed and been logged.
     void start(const std::vector<std::string>& args,
-               const std::string& script = "0 START_PART nosuchpart\n600s END\n") {
+               const std::string& script = "0 START_PART nosuchpart\n600s END\n",
+               const std::string& exe = kelvara) {
         ASSERT_FALSE(display.name().empty());
         make_run_dir(script);
-        ASSERT_TRUE(program.start(kelvara, args, dir.path(), program_env(display.name())));
+        ASSERT_TRUE(program.start(exe, args, dir.path(), program_env(display.name())));
         ASSERT_TRUE(wait_until(
             [&] {
                 return read_file(dir.file("korvite.log"))
@@ -642,13 +665,16 @@ Image quarters() {
 // window, so the file must match the window pixel for pixel.
 class KelvaraScreenshot : public KelvaraWindow {
 protected:
-    void start_quarters() {
+    void start_quarters(const std::vector<std::string>& args = {"-m"},
+                        const std::string& exe = kelvara) {
         fs::create_directory(dir.file("data"));
         ASSERT_TRUE(write_png(dir.file("data/quarters.png"), quarters(), false));
         // An opaque fade from white to white over the picture, for ten minutes.
-        start({"-m"}, "0 START_PART nosuchpart\n"
-                      "0 FX fade 0 600s <1,1,1> data/quarters.png\n"
-                      "600s END\n");
+        start(args,
+              "0 START_PART nosuchpart\n"
+              "0 FX fade 0 600s <1,1,1> data/quarters.png\n"
+              "600s END\n",
+              exe);
     }
 
     // Waits until the file is a whole frame, then compares it with the
@@ -717,6 +743,51 @@ TEST_F(KelvaraScreenshot, ShotThatCannotBeWrittenLeavesTheDemoRunning) {
     expect_clean_end();
 }
 
+// A link at a shot's name, planted or unpacked with the data, is replaced by
+// the shot; the file it names is never written, nor made when it is missing.
+TEST_F(KelvaraScreenshot, ShotReplacesALinkAtItsName) {
+    TempDir outside;
+    const std::string victim = outside.file("victim.txt");
+    const std::string missing = outside.file("missing.txt");
+    write_file(victim, "keep\n");
+    start_quarters();
+    ASSERT_TRUE(shows(0xFF0000, 40, 30));
+    fs::create_symlink(victim, dir.file("korvite_shot0000.tga"));
+    fs::create_symlink(missing, dir.file("korvite_shot0001.tga"));
+    press("grave");
+    EXPECT_TRUE(shot_shows_the_window("korvite_shot0000.tga"));
+    press("grave");
+    EXPECT_TRUE(shot_shows_the_window("korvite_shot0001.tga"));
+    EXPECT_FALSE(fs::is_symlink(dir.file("korvite_shot0000.tga")));
+    EXPECT_FALSE(fs::is_symlink(dir.file("korvite_shot0001.tga")));
+    EXPECT_EQ(read_file(victim), "keep\n");
+    EXPECT_FALSE(file_exists(missing));
+    press("Escape");
+    expect_clean_end();
+}
+
+// A shot that cannot be written whole through a link leaves the link and the
+// file it names as they were, and the demo running.
+TEST_F(KelvaraScreenshot, ShotPastTheFileSizeLimitLeavesTheLinkAsItWas) {
+    TempDir outside;
+    const std::string victim = outside.file("victim.txt");
+    write_file(victim, "keep\n");
+    start_quarters(below_one_frame({"-m"}), "/bin/sh");
+    ASSERT_TRUE(shows(0xFF0000, 40, 30));
+    fs::create_symlink(victim, dir.file("korvite_shot0000.tga"));
+    press("grave");
+    const std::string message =
+        "Image saving error: could not write file korvite_shot0000.tga: File too large";
+    ASSERT_TRUE(wait_until([&] { return has_line(program.err(), message); }, deadline_ms))
+        << program.err();
+    ASSERT_TRUE(program.running());
+    EXPECT_EQ(fs::read_symlink(dir.file("korvite_shot0000.tga")), victim);
+    EXPECT_EQ(read_file(victim), "keep\n");
+    EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
+    press("Escape");
+    expect_clean_end();
+}
+
 // Long enough that only a program that hangs is still running after it.
 constexpr int hang_limit_ms = 30000;
 
@@ -753,15 +824,14 @@ void PrintTo(const SignalCase& c, std::ostream* os) {
 
 // Many runs, each with a window: on a display of their own, so that they do
 // not come between the other tests' windows and the pointer.
-class KelvaraSignal : public KelvaraRun, public testing::WithParamInterface<SignalCase> {
+class KelvaraAlone : public KelvaraRun {
 protected:
     PrivateDisplay display;
 };
 
-class KelvaraFault : public KelvaraRun {
-protected:
-    PrivateDisplay display;
-};
+class KelvaraSignal : public KelvaraAlone, public testing::WithParamInterface<SignalCase> {};
+
+class KelvaraFault : public KelvaraAlone {};
 
 // The handlers must not tear down while the interrupted code holds a lock,
 // nor cut a frame file short: a signal at any moment, during the start-up
@@ -800,7 +870,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, KelvaraSignal,
                          testing::Values(SignalCase{"sigint_real_time", SIGINT, false},
                                          SignalCase{"sigint_render", SIGINT, true},
                                          SignalCase{"sigterm_real_time", SIGTERM, false},
-                                         SignalCase{"sigterm_render", SIGTERM, true}),
+                                         SignalCase{"sigterm_render", SIGTERM, true},
+                                         SignalCase{"sighup_real_time", SIGHUP, false},
+                                         SignalCase{"sighup_render", SIGHUP, true}),
                          [](const testing::TestParamInfo<SignalCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -846,10 +918,9 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
         std::string display; // "" for the tests' own
         std::string message;
     };
-    // Below one frame (the shell counts in blocks of 512 bytes).
     const Case limit = {"a file-size limit",
                         "/bin/sh",
-                        {"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", kelvara, "-m", "-r"},
+                        below_one_frame({"-m", "-r"}),
                         false,
                         "",
                         "Image saving error: could not write file korvite_shot0000.tga: File too "
@@ -918,6 +989,226 @@ TEST_F(KelvaraRun, DirectoryInPlaceOfTheListOrTheScriptIsAMissingFile) {
     ASSERT_TRUE(program.wait(hang_limit_ms));
     EXPECT_EQ(program.status(), 255);
     EXPECT_TRUE(has_line(program.err(), line)) << program.err();
+}
+
+// The environment that preloads kelvara_shim.cpp with the setting
+// ("NAME=value"). A sanitized program wants its runtime first among the
+// libraries, and the shim comes before it.
+std::vector<std::string> shim_env(const std::string& display, const std::string& setting) {
+    std::vector<std::string> env = program_env(display);
+    env.push_back(std::string("LD_PRELOAD=") + KELVARA_SHIM);
+    env.push_back(setting);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back("ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") +
+                  "verify_asan_link_order=0");
+    return env;
+}
+
+std::string signal_message(int sig) {
+    return "E: It seems this is the end... caught signal " + std::to_string(sig) + ", exiting...";
+}
+
+// SDL turns SIGINT and SIGTERM into a quit event, which ends the program with
+// status 0, unless a handler of the program's own is already there: a signal
+// right after SDL has started, or after the video mode is set, ends the run
+// as at any other moment.
+TEST_F(KelvaraAlone, SignalWhileSdlStartsEndsTheRunWith255) {
+    ASSERT_FALSE(display.name().empty());
+    struct Case {
+        const char* after;
+        int sig;
+    };
+    const Case cases[] = {{"SDL_Init", SIGINT},
+                          {"SDL_Init", SIGTERM},
+                          {"SDL_Init", SIGHUP},
+                          {"SDL_SetVideoMode", SIGINT},
+                          {"SDL_SetVideoMode", SIGTERM}};
+    for (const Case& c : cases) {
+        const std::string sig = std::to_string(c.sig);
+        SCOPED_TRACE(std::string(c.after) + ", signal " + sig);
+        renew(dir);
+        make_run_dir("600s END\n");
+        ChildProcess program;
+        ASSERT_TRUE(program.start(
+            kelvara, {"-m"}, dir.path(),
+            shim_env(display.name(), "KELVARA_SHIM_RAISE=" + std::string(c.after) + ":" + sig)));
+        ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
+        EXPECT_EQ(program.status(), 255) << program.err();
+        EXPECT_TRUE(
+            has_line(program.err(), "kelvara_shim: raising signal " + sig + " after " + c.after))
+            << program.err();
+        EXPECT_TRUE(has_line(program.err(), signal_message(c.sig))) << program.err();
+        EXPECT_NE(read_file(dir.file("korvite.log")).find(signal_message(c.sig) + "\n\n"),
+                  std::string::npos);
+        // The exit handler ran: the run reports itself.
+        EXPECT_TRUE(has_line(program.out(), "ran for 0 seconds")) << program.out();
+    }
+}
+
+// Moments of the start-up counted from the program's start. A signal that
+// comes before main has its default action, which ends the run too, before
+// anything was written; from main on, the program's handlers serve it.
+TEST_F(KelvaraAlone, SignalAtAnyMomentOfTheStartUpEndsTheRunWith255) {
+    ASSERT_FALSE(display.name().empty());
+    std::mt19937 seeded(35);
+    std::uniform_int_distribution<int> delay_ms(0, 1000);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int run = 0; run < 8; run++) {
+            const int delay = delay_ms(seeded);
+            SCOPED_TRACE("signal " + std::to_string(sig) + ", run " + std::to_string(run) + ", " +
+                         std::to_string(delay) + " ms");
+            renew(dir);
+            make_run_dir("600s END\n");
+            ChildProcess program;
+            ASSERT_TRUE(program.start(kelvara, {"-m"}, dir.path(), program_env(display.name())));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            ASSERT_TRUE(program.send_signal(sig)) << "the program ended before the signal";
+            ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
+            if (program.status() == -1 && program.out().empty() && program.err().empty() &&
+                !file_exists(dir.file("korvite.log"))) {
+                continue; // before main
+            }
+            EXPECT_EQ(program.status(), 255) << program.err();
+            EXPECT_TRUE(has_line(program.err(), signal_message(sig))) << program.err();
+            EXPECT_TRUE(has_line(program.out(), "ran for 0 seconds")) << program.out();
+        }
+    }
+}
+
+// A standard output that nobody reads any more (the reader of a pipe gone, as
+// with a pager quit early) fails the program's writes; it must not kill the
+// run in the middle of a frame.
+TEST_F(KelvaraRun, StandardOutputThatNobodyReadsLeavesTheRunWhole) {
+    make_run_dir("0 START_PART nosuchpart\n200 END\n");
+    // Not closed on exec: the program gets the write end as its output.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const std::string w = std::to_string(fds[1]);
+    RunResult r = run_program(
+        "/bin/sh", {"-c", "exec \"$0\" \"$@\" >&" + w + " " + w + ">&-", kelvara, "-r", "-m"},
+        dir.path(), program_env(), deadline_ms);
+    close(fds[1]);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(shots_in(dir.path()).size(), 5u);
+    EXPECT_TRUE(whole_frames(dir.path()));
+}
+
+// A termination request that no safe point serves, the program stuck in a
+// call that does not return (as in the open of a FIFO): the run ends at the
+// request's deadline, with the message and 255 but without the statistics,
+// and leaves no part of a frame behind.
+TEST_F(KelvaraAlone, RequestThatNoSafePointServesEndsTheRunAtItsDeadline) {
+    ASSERT_FALSE(display.name().empty());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string block;
+        int sig;
+        std::vector<std::string> frames;
+    };
+    const Case cases[] = {
+        {"in the loading screen's buffer swap", {"-m"}, "SDL_GL_SwapBuffers", SIGTERM, {}},
+        {"while a frame's file is written",
+         {"-m", "-r"},
+         "rename:korvite_shot0002.tga",
+         SIGINT,
+         {"korvite_shot0000.tga", "korvite_shot0001.tga"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir("600s END\n");
+        ChildProcess program;
+        ASSERT_TRUE(program.start(kelvara, c.args, dir.path(),
+                                  shim_env(display.name(), "KELVARA_SHIM_BLOCK=" + c.block)));
+        const std::string blocking =
+            "kelvara_shim: blocking in " + c.block.substr(0, c.block.find(':'));
+        ASSERT_TRUE(wait_until(
+            [&] { return has_line(program.err(), blocking) || !program.running(); }, deadline_ms));
+        ASSERT_TRUE(program.send_signal(c.sig)) << program.err();
+        ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
+        EXPECT_EQ(program.status(), 255) << program.err();
+        EXPECT_TRUE(has_line(program.err(), signal_message(c.sig))) << program.err();
+        EXPECT_NE(read_file(dir.file("korvite.log")).find(signal_message(c.sig) + "\n\n"),
+                  std::string::npos);
+        EXPECT_EQ(program.out().find("ran for"), std::string::npos) << program.out();
+        EXPECT_EQ(shots_in(dir.path()), c.frames);
+        EXPECT_TRUE(whole_frames(dir.path()));
+        EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// A link at a frame's name, planted or unpacked with the data, is replaced by
+// the frame; the file it names is never written, nor made when it is missing.
+// A frame that cannot be written whole leaves the link as it was.
+TEST_F(KelvaraRun, FramesReplaceLinksAtTheirNames) {
+    TempDir outside;
+    const std::string victim = outside.file("victim.txt");
+    const std::string missing = outside.file("missing.txt");
+    write_file(victim, "keep\n");
+    make_run_dir("0 START_PART nosuchpart\n200 END\n");
+    fs::create_symlink(victim, dir.file("korvite_shot0001.tga"));
+    fs::create_symlink(missing, dir.file("korvite_shot0003.tga"));
+    RunResult r = run({"-r", "-m"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> shots = shots_in(dir.path());
+    EXPECT_EQ(shots.size(), 5u);
+    for (const std::string& name : shots) {
+        EXPECT_FALSE(fs::is_symlink(dir.file(name))) << name;
+    }
+    EXPECT_TRUE(whole_frames(dir.path()));
+    EXPECT_EQ(read_file(victim), "keep\n");
+    EXPECT_FALSE(file_exists(missing));
+
+    renew(dir);
+    make_run_dir("0 START_PART nosuchpart\n200 END\n");
+    fs::create_symlink(victim, dir.file("korvite_shot0000.tga"));
+    r = run_program("/bin/sh", below_one_frame({"-m", "-r"}), dir.path(), program_env(),
+                    deadline_ms);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(has_line(
+        r.err, "Image saving error: could not write file korvite_shot0000.tga: File too large"))
+        << r.err;
+    EXPECT_EQ(shots_in(dir.path()), std::vector<std::string>{"korvite_shot0000.tga"});
+    EXPECT_EQ(fs::read_symlink(dir.file("korvite_shot0000.tga")), victim);
+    EXPECT_EQ(read_file(victim), "keep\n");
+    EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
+}
+
+// A link planted at a log's name would carry the run's messages into the file
+// it names. Not even the first message, the configuration's, goes through it.
+TEST_F(KelvaraRun, PlantedLogLinkIsNotFollowed) {
+    TempDir outside;
+    const std::string victim = outside.file("victim.txt");
+    write_file(victim, "keep\n");
+    for (bool config : {false, true}) {
+        SCOPED_TRACE(config ? "a whole run" : "no configuration");
+        renew(dir);
+        make_run_dir("0 START_PART nosuchpart\n200 END\n");
+        if (!config) {
+            fs::remove(dir.file("korvite.conf"));
+        }
+        fs::create_symlink(victim, dir.file("korvite.log"));
+        fs::create_symlink(victim, dir.file("gl_ext.log"));
+        RunResult r = run({"-r", "-m"});
+        EXPECT_EQ(read_file(victim), "keep\n");
+        if (!config) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(has_line(r.err, "W: could not open korvite.log for writing")) << r.err;
+            EXPECT_TRUE(
+                has_line(r.err, "E: load_graphics_context_config: could not load config file"))
+                << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(fs::is_symlink(dir.file("korvite.log")));
+        EXPECT_FALSE(fs::is_symlink(dir.file("gl_ext.log")));
+        EXPECT_NE(read_file(dir.file("korvite.log")).find("I: Rendering System Information:"),
+                  std::string::npos);
+        EXPECT_NE(read_file(dir.file("gl_ext.log")).find("Supported extensions:"),
+                  std::string::npos);
+    }
 }
 
 } // namespace

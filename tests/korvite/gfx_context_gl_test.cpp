@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -341,15 +342,15 @@ TEST_F(ContextTest, FaultDuringTheExitHandlersDoesNotReenterTheHandler) {
 
 TEST_F(ContextTest, EachInstalledSignalIsHandled) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (int sig : {SIGSEGV, SIGILL, SIGTERM, SIGFPE, SIGINT}) {
+    for (int sig : {SIGSEGV, SIGILL, SIGTERM, SIGFPE, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         std::string line = "caught signal " + std::to_string(sig) + ", exiting...";
         EXPECT_EXIT(
             {
                 remove_dir_at_exit();
                 raise(sig);
-                // Only the two termination requests come back here.
-                if (sig == SIGTERM || sig == SIGINT) {
+                // Only the termination requests come back here.
+                if (sig == SIGTERM || sig == SIGINT || sig == SIGHUP) {
                     handle_pending_signal();
                 }
                 exit(3);
@@ -373,12 +374,78 @@ TEST_F(ContextTest, TearDownAfterAFaultThatHangsIsCutShort) {
               HasSubstr("E: shutting down after a fault took too long, exiting at once\n")));
 }
 
-// A write past the file-size limit fails (and is reported) instead of killing
-// the program.
-TEST_F(ContextTest, FileSizeSignalIsIgnored) {
-    struct sigaction sa = {};
-    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &sa), 0);
-    EXPECT_EQ(sa.sa_handler, SIG_IGN);
+// A write past the file-size limit, or to a pipe that nobody reads any more,
+// fails (and is reported) instead of killing the program.
+TEST_F(ContextTest, WriteSignalsAreIgnored) {
+    for (int sig : {SIGXFSZ, SIGPIPE}) {
+        SCOPED_TRACE(sig);
+        struct sigaction sa = {};
+        ASSERT_EQ(sigaction(sig, nullptr, &sa), 0);
+        EXPECT_EQ(sa.sa_handler, SIG_IGN);
+    }
+}
+
+// A program started with SIGHUP ignored (nohup) was asked to outlive its
+// terminal; installing the handlers again changes nothing either.
+TEST_F(ContextTest, IgnoredHangupStaysIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            remove_dir_at_exit();
+            signal(SIGHUP, SIG_IGN);
+            install_signal_handlers();
+            install_signal_handlers();
+            raise(SIGHUP);
+            handle_pending_signal();
+            fputs("still running\n", stderr);
+            exit(3);
+        },
+        testing::ExitedWithCode(3), AllOf(HasSubstr("still running"), Not(HasSubstr("caught"))));
+}
+
+void no_deadline_at_exit() {
+    if (alarm(0) == 0) {
+        fputs("no deadline pending\n", stderr);
+    }
+}
+
+// The deadline of a request holds only until a safe point serves it: a slow
+// tear-down then runs to its end.
+TEST_F(ContextTest, SafePointCancelsTheDeadline) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            atexit(no_deadline_at_exit);
+            remove_dir_at_exit();
+            raise(SIGTERM);
+            handle_pending_signal();
+        },
+        testing::ExitedWithCode(255),
+        AllOf(HasSubstr(signal_line), HasSubstr("no deadline pending")));
+}
+
+// A request that no safe point serves (the program waits for good, as on a
+// FIFO that nobody opens) still ends it, within the deadline: the message,
+// status 255, and no tear-down, which may be what hangs.
+TEST_F(ContextTest, RequestThatNoSafePointServesEndsTheProgramAtItsDeadline) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // No exit handler runs then: the working directory goes first.
+            std::error_code ec;
+            std::filesystem::remove_all(std::filesystem::current_path(), ec);
+            atexit(dump_log);
+            int fds[2];
+            if (pipe(fds) != 0) {
+                exit(3);
+            }
+            raise(SIGTERM);
+            char c;
+            while (read(fds[0], &c, 1) != 0) {
+            }
+            exit(3);
+        },
+        testing::ExitedWithCode(255), AllOf(HasSubstr(signal_line), Not(HasSubstr("LOG<"))));
 }
 
 // Start-up failures that this machine produces for real, each with SDL shut

@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 using testing::internal::CaptureStderr;
@@ -114,27 +121,167 @@ TEST_F(ImageTest, UncreatableFileIsAFailure) {
     }
 }
 
-// A picture written only in part must not pass for a whole one later.
+// The names in the working directory.
+std::vector<std::string> entries() {
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(".")) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The file holds a whole TGA of the pattern.
+testing::AssertionResult holds_picture(const std::string& path, const Picture& p) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return testing::AssertionFailure() << path << " is no regular file";
+    }
+    return same_pixels(load_picture(path), p);
+}
+
+// A picture written only in part must not pass for a whole one later, nor
+// cost what the name held before: only what the save made is removed.
 TEST_F(ImageTest, FileThatCannotBeWrittenWholeIsRemoved) {
+    TempDir outside;
+    const std::string victim = outside.file("victim.txt");
+    write_file(victim, "keep\n");
+    write_file("old.tga", "an earlier picture");
+    ASSERT_EQ(symlink(victim.c_str(), "link.tga"), 0);
     std::vector<std::uint32_t> pixels(64 * 64, 0xFF102030);
+    for (const char* name : {"big.tga", "old.tga", "link.tga"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> before = entries();
+        EXPECT_EXIT(
+            {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit;
+                limit.rlim_cur = limit.rlim_max = 1000;
+                setrlimit(RLIMIT_FSIZE, &limit);
+                std::exit(save_image(name, pixels.data(), 64, 64, IMG_FMT_TGA) == -1 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0),
+            "^Image saving error: could not write file " + std::string(name) +
+                ": File too large\n$");
+        EXPECT_EQ(entries(), before);
+    }
+    EXPECT_EQ(read_file("old.tga"), "an earlier picture");
+    EXPECT_EQ(read_file(victim), "keep\n");
+    EXPECT_EQ(std::filesystem::read_symlink("link.tga"), victim);
+}
+
+// A link at the name is replaced by the picture; the file it names, or the
+// missing one, is never written.
+TEST_F(ImageTest, SaveReplacesALinkAtTheNameNotTheFileItNames) {
+    TempDir outside;
+    const std::string victim = outside.file("victim.txt");
+    const std::string missing = outside.file("missing.txt");
+    write_file(victim, "keep\n");
+    const Picture p = test_pattern(5, 3, false);
+    for (const std::string& target : {victim, missing}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove("a.tga");
+        ASSERT_EQ(symlink(target.c_str(), "a.tga"), 0);
+        CaptureStderr();
+        EXPECT_EQ(
+            save_image("a.tga", const_cast<std::uint32_t*>(p.pixels.data()), 5, 3, IMG_FMT_TGA), 0);
+        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_TRUE(holds_picture("a.tga", p));
+        EXPECT_EQ(read_file(victim), "keep\n");
+        EXPECT_FALSE(file_exists(missing));
+        EXPECT_EQ(entries(), std::vector<std::string>{"a.tga"});
+    }
+    // An earlier picture is replaced too, and a name in another directory
+    // gets its temporary file there.
+    std::filesystem::create_directory("sub");
+    for (const char* name : {"a.tga", "sub/b.tga"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(save_image(name, const_cast<std::uint32_t*>(p.pixels.data()), 5, 3, IMG_FMT_TGA),
+                  0);
+        EXPECT_TRUE(holds_picture(name, p));
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a.tga", "sub"}));
+}
+
+// What is no file is refused, not replaced and not written to: a directory, a
+// pipe (which would block an open for writing), a socket, a device.
+TEST_F(ImageTest, NameThatHoldsNoFileIsRefused) {
+    std::filesystem::create_directory("dir.tga");
+    ASSERT_EQ(mkfifo("fifo.tga", 0644), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, "sock.tga");
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    struct Case {
+        const char* name;
+        mode_t type;
+    };
+    const Case cases[] = {{"dir.tga", S_IFDIR},
+                          {"fifo.tga", S_IFIFO},
+                          {"sock.tga", S_IFSOCK},
+                          {"/dev/full", S_IFCHR},
+                          {"/dev/null", S_IFCHR}};
+    std::uint32_t pixels[4] = {1, 2, 3, 4};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int format : {IMG_FMT_TGA, IMG_FMT_PNG}) {
+            CaptureStderr();
+            EXPECT_EQ(save_image(c.name, pixels, 2, 2, format), -1);
+            EXPECT_EQ(GetCapturedStderr(), "Image saving error: could not open file " +
+                                               std::string(c.name) + " for writing\n");
+            struct stat st;
+            ASSERT_EQ(lstat(c.name, &st), 0);
+            EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        }
+    }
+    close(sock);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"dir.tga", "fifo.tga", "sock.tga"}));
+}
+
+// A file that the user may not write is refused as an open for writing would
+// refuse it, although the directory would let it be replaced. Root may write
+// anything, so the save runs as nobody then.
+TEST_F(ImageTest, FileTheUserMayNotWriteIsRefused) {
+    write_file("ro.tga", "read only");
+    ASSERT_EQ(chmod("ro.tga", 0444), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    std::uint32_t pixel = 0;
     EXPECT_EXIT(
         {
-            std::signal(SIGXFSZ, SIG_IGN);
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                std::exit(2);
+            }
+            std::exit(save_image("ro.tga", &pixel, 1, 1, IMG_FMT_TGA) == -1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "^Image saving error: could not open file ro.tga for writing\n$");
+    EXPECT_EQ(read_file("ro.tga"), "read only");
+    EXPECT_EQ(entries(), std::vector<std::string>{"ro.tga"});
+}
+
+// The file of a save cut short by a signal handler that ends the program.
+TEST_F(ImageTest, UnfinishedImageIsRemovedOnlyWhileASaveWritesIt) {
+    std::vector<std::uint32_t> pixels(64 * 64, 0xFF102030);
+    remove_unfinished_image(); // no save has begun: nothing to remove
+    EXPECT_EXIT(
+        {
             rlimit limit;
             limit.rlim_cur = limit.rlim_max = 1000;
             setrlimit(RLIMIT_FSIZE, &limit);
-            int r = save_image("big.tga", pixels.data(), 64, 64, IMG_FMT_TGA);
-            std::exit(r == -1 && !file_exists("big.tga") ? 0 : 1);
+            // The handler runs inside the save's write that fails.
+            std::signal(SIGXFSZ, [](int) {
+                remove_unfinished_image();
+                _exit(entries().empty() ? 0 : 1);
+            });
+            save_image("big.tga", pixels.data(), 64, 64, IMG_FMT_TGA);
+            std::exit(3);
         },
-        testing::ExitedWithCode(0),
-        "^Image saving error: could not write file big.tga: File too large\n$");
-
-    // A device is written to, never removed.
-    CaptureStderr();
-    EXPECT_EQ(save_image("/dev/full", pixels.data(), 64, 64, IMG_FMT_TGA), -1);
-    EXPECT_EQ(GetCapturedStderr(),
-              "Image saving error: could not write file /dev/full: No space left on device\n");
-    EXPECT_TRUE(file_exists("/dev/full"));
+        testing::ExitedWithCode(0), "");
+    ASSERT_EQ(save_image("a.tga", pixels.data(), 64, 64, IMG_FMT_TGA), 0);
+    remove_unfinished_image();
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.tga"});
 }
 
 TEST_F(ImageTest, SaveFlagsAreKept) {
