@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <poll.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -440,9 +441,11 @@ TEST_F(ContextTest, RequestThatNoSafePointServesEndsTheProgramAtItsDeadline) {
                 exit(3);
             }
             raise(SIGTERM);
-            char c;
-            while (read(fds[0], &c, 1) != 0) {
-            }
+            // A wait far past the deadline, for a program that would hang.
+            pollfd never = {};
+            never.fd = fds[0];
+            never.events = POLLIN;
+            poll(&never, 1, 60000);
             exit(3);
         },
         testing::ExitedWithCode(255), AllOf(HasSubstr(signal_line), Not(HasSubstr("LOG<"))));
