@@ -101,6 +101,16 @@ std::vector<std::string> hidden_in(const std::string& dir) {
     return names;
 }
 
+// The file still holds the line "keep" that the test wrote into it; one
+// written through a link would hold a frame, too long to show.
+testing::AssertionResult kept(const std::string& path) {
+    const std::string bytes = read_file(path);
+    if (bytes == "keep\n") {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << path << " was written: " << bytes.size() << " bytes";
+}
+
 // The program with the arguments under a file-size limit below one frame,
 // through the shell (which counts in blocks of 512 bytes): the shell's
 // arguments.
@@ -760,7 +770,7 @@ TEST_F(KelvaraScreenshot, ShotReplacesALinkAtItsName) {
     EXPECT_TRUE(shot_shows_the_window("korvite_shot0001.tga"));
     EXPECT_FALSE(fs::is_symlink(dir.file("korvite_shot0000.tga")));
     EXPECT_FALSE(fs::is_symlink(dir.file("korvite_shot0001.tga")));
-    EXPECT_EQ(read_file(victim), "keep\n");
+    EXPECT_TRUE(kept(victim));
     EXPECT_FALSE(file_exists(missing));
     press("Escape");
     expect_clean_end();
@@ -782,7 +792,7 @@ TEST_F(KelvaraScreenshot, ShotPastTheFileSizeLimitLeavesTheLinkAsItWas) {
         << program.err();
     ASSERT_TRUE(program.running());
     EXPECT_EQ(fs::read_symlink(dir.file("korvite_shot0000.tga")), victim);
-    EXPECT_EQ(read_file(victim), "keep\n");
+    EXPECT_TRUE(kept(victim));
     EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
     press("Escape");
     expect_clean_end();
@@ -1158,7 +1168,7 @@ TEST_F(KelvaraRun, FramesReplaceLinksAtTheirNames) {
         EXPECT_FALSE(fs::is_symlink(dir.file(name))) << name;
     }
     EXPECT_TRUE(whole_frames(dir.path()));
-    EXPECT_EQ(read_file(victim), "keep\n");
+    EXPECT_TRUE(kept(victim));
     EXPECT_FALSE(file_exists(missing));
 
     renew(dir);
@@ -1172,7 +1182,7 @@ TEST_F(KelvaraRun, FramesReplaceLinksAtTheirNames) {
         << r.err;
     EXPECT_EQ(shots_in(dir.path()), std::vector<std::string>{"korvite_shot0000.tga"});
     EXPECT_EQ(fs::read_symlink(dir.file("korvite_shot0000.tga")), victim);
-    EXPECT_EQ(read_file(victim), "keep\n");
+    EXPECT_TRUE(kept(victim));
     EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
 }
 
@@ -1192,7 +1202,7 @@ TEST_F(KelvaraRun, PlantedLogLinkIsNotFollowed) {
         fs::create_symlink(victim, dir.file("korvite.log"));
         fs::create_symlink(victim, dir.file("gl_ext.log"));
         RunResult r = run({"-r", "-m"});
-        EXPECT_EQ(read_file(victim), "keep\n");
+        EXPECT_TRUE(kept(victim));
         if (!config) {
             EXPECT_EQ(r.status, 1);
             EXPECT_TRUE(has_line(r.err, "W: could not open korvite.log for writing")) << r.err;
