@@ -302,7 +302,10 @@ void Scene::render_cube_map(Object* object, std::uint32_t time) const {
     const Color k = m->specular_color * m->env_intensity;
     place_cube_camera(object->get_prs(time).position + object->get_pivot());
 
+    // The cube cameras turn the front face round; a camera that does not set
+    // its own (a plain Camera) would draw the main view with theirs.
     const Camera* saved_camera = active_camera;
+    const FaceOrder saved_front_face = get_front_face();
     object->set_hidden(true);
     for (int i = 0; i < 6; i++) {
         set_render_target(tex, cube_face[i]);
@@ -319,6 +322,7 @@ void Scene::render_cube_map(Object* object, std::uint32_t time) const {
         set_render_target(nullptr, CUBE_POSITIVE_X);
     }
     active_camera = saved_camera;
+    set_front_face(saved_front_face);
     setup_lights(time);
     object->set_hidden(false);
 }

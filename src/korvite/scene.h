@@ -104,9 +104,10 @@ public:
     bool render_all_cube_maps(std::uint32_t time) const;
     // The six faces of the object's cube environment map rendered from its
     // pivot, the object hidden meanwhile, each face darkened by the material's
-    // specular colour times its environment intensity. A cube map without a
-    // size, or larger than the window (whose corner each face is drawn in),
-    // is left as it is, with one warning per texture.
+    // specular colour times its environment intensity. The active camera,
+    // the front face and the lights are restored afterwards. A cube map
+    // without a size, or larger than the window (whose corner each face is
+    // drawn in), is left as it is, with one warning per texture.
     void render_cube_map(Object* object, std::uint32_t time) const;
     // The cube cameras at pos, aiming along +x, -x, +y, -y, +z and -z.
     void place_cube_camera(const Vector3& pos) const;
