@@ -112,9 +112,11 @@ public:
     // The cube cameras at pos, aiming along +x, -x, +y, -y, +z and -z.
     void place_cube_camera(const Vector3& pos) const;
     // Frames from start up to end at fps (1..1000), each captured to the next
-    // numbered TGA file and shown with a progress bar that the files leave
-    // out. False, with nothing rendered, for another fps, and false when a
-    // frame cannot be saved (the sequence ends there). name is not used.
+    // numbered TGA file and shown, with a progress bar that the files leave
+    // out; without auto clear there is no bar, since the next frame would be
+    // drawn over it. False, with nothing rendered, for another fps, and false
+    // when a frame cannot be saved (the sequence ends there). name is not
+    // used.
     bool render_sequence(std::uint32_t start, std::uint32_t end, int fps, const char* name);
 
 protected:

@@ -1,6 +1,7 @@
 #include "korvite/scene.h"
 
 #include "common/log.h"
+#include "korvite/draw.h"
 #include "korvite/image.h"
 #include "korvite/psys_globals.h"
 #include "korvite/render_state.h"
@@ -463,6 +464,45 @@ TEST_F(SequenceTest, FramesAreCapturedWithoutTheProgressBar) {
     EXPECT_TRUE(pixel_near(pixels[128 * w + 128] | 0xFF000000u, red));
     EXPECT_TRUE(pixel_near(pixels[128 * w + 2] | 0xFF000000u, blue));
     free_image(pixels);
+}
+
+// Without automatic clearing each frame is drawn over the one before, so a
+// bar drawn after a capture would be in the next capture. This relies on the
+// back buffer keeping its picture across the swap, as it does on Xvfb with
+// llvmpipe; OpenGL leaves the back buffer undefined after a swap, so on
+// another driver the test may pass without showing anything.
+TEST_F(SequenceTest, FramesWithoutAutomaticClearingHoldNoProgressBar) {
+    scene->add_camera(front_camera());
+    scene->set_auto_clear(false);
+    // The frames' background, which no frame clears again.
+    clear(Color(0, 0, 1, 1));
+    clear_zbuffer_stencil(1.0f, 0);
+    CaptureStderr();
+    EXPECT_TRUE(scene->render_sequence(0, 200, 25, nullptr));
+    GetCapturedStderr();
+    ASSERT_EQ(shots(), 5);
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        char name[32];
+        std::snprintf(name, sizeof name, "korvite_shot%04d.tga", i);
+        int w = 0, h = 0;
+        auto* pixels = static_cast<std::uint32_t*>(load_image(name, &w, &h));
+        ASSERT_NE(pixels, nullptr);
+        ASSERT_EQ(w, 256);
+        int mismatches = 0;
+        for (int x = 0; x < 256; x++) {
+            const std::uint32_t bar = pixels[128 * w + x] | 0xFF000000u;
+            const std::uint32_t above = pixels[100 * w + x] | 0xFF000000u;
+            if (!pixel_near(bar, above) && mismatches++ == 0) {
+                ADD_FAILURE() << "(" << x << ", 128) is " << pixel_str(bar) << ", above it "
+                              << pixel_str(above);
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_TRUE(pixel_near(pixels[128 * w + 2] | 0xFF000000u, blue));
+        EXPECT_TRUE(pixel_near(pixels[128 * w + 128] | 0xFF000000u, red));
+        free_image(pixels);
+    }
 }
 
 TEST_F(SequenceTest, FrameRatesOutsideOneToAThousandAreRefused) {
