@@ -428,6 +428,43 @@ protected:
         }
         return n;
     }
+    static std::string shot_name(int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "korvite_shot%04d.tga", i);
+        return name;
+    }
+    // The shot of the square: the rows across the middle, where the bar
+    // goes, the same as rows above them that no bar reaches.
+    static testing::AssertionResult shows_no_bar(const std::string& name) {
+        int w = 0, h = 0;
+        auto* pixels = static_cast<std::uint32_t*>(load_image(name.c_str(), &w, &h));
+        if (!pixels || w != 256 || h != 256) {
+            free_image(pixels);
+            return testing::AssertionFailure() << name << " is not a 256x256 picture";
+        }
+        int mismatches = 0;
+        std::string first;
+        for (int x = 0; x < 256; x++) {
+            const std::uint32_t bar = pixels[128 * w + x] | 0xFF000000u;
+            const std::uint32_t above = pixels[100 * w + x] | 0xFF000000u;
+            if (!pixel_near(bar, above) && mismatches++ == 0) {
+                first = "(" + std::to_string(x) + ", 128) is " + pixel_str(bar) + ", above it " +
+                        pixel_str(above);
+            }
+        }
+        const bool square = pixel_near(pixels[128 * w + 128] | 0xFF000000u, red) &&
+                            pixel_near(pixels[128 * w + 2] | 0xFF000000u, blue);
+        free_image(pixels);
+        if (mismatches) {
+            return testing::AssertionFailure()
+                   << name << ": " << mismatches << " pixels of the bar's row differ, first "
+                   << first;
+        }
+        if (!square) {
+            return testing::AssertionFailure() << name << " does not show the red square on blue";
+        }
+        return testing::AssertionSuccess();
+    }
 };
 
 TEST_F(SequenceTest, FramesAreCapturedWithoutTheProgressBar) {
@@ -439,31 +476,11 @@ TEST_F(SequenceTest, FramesAreCapturedWithoutTheProgressBar) {
     EXPECT_EQ(scene->frame_count, 25u);
     EXPECT_EQ(shots(), 25);
     for (int i = 0; i < 25; i++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "korvite_shot%04d.tga", i);
-        EXPECT_TRUE(exists(name)) << name;
+        EXPECT_TRUE(exists(shot_name(i))) << shot_name(i);
     }
     EXPECT_FALSE(exists("ignored"));
-
-    // The last frame, drawn after 24 progress bars: the bar's rows across the
-    // middle are the same as rows above them that no bar reaches.
-    int w = 0, h = 0;
-    auto* pixels = static_cast<std::uint32_t*>(load_image("korvite_shot0024.tga", &w, &h));
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_EQ(w, 256);
-    ASSERT_EQ(h, 256);
-    int mismatches = 0;
-    for (int x = 0; x < 256; x++) {
-        const std::uint32_t bar = pixels[128 * w + x], above = pixels[100 * w + x];
-        if (!pixel_near(bar | 0xFF000000u, above | 0xFF000000u) && mismatches++ == 0) {
-            ADD_FAILURE() << "(" << x << ", 128) is " << pixel_str(bar) << ", above it "
-                          << pixel_str(above);
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_TRUE(pixel_near(pixels[128 * w + 128] | 0xFF000000u, red));
-    EXPECT_TRUE(pixel_near(pixels[128 * w + 2] | 0xFF000000u, blue));
-    free_image(pixels);
+    // The last frame, drawn after 24 progress bars.
+    EXPECT_TRUE(shows_no_bar(shot_name(24)));
 }
 
 // Without automatic clearing each frame is drawn over the one before, so a
@@ -482,26 +499,7 @@ TEST_F(SequenceTest, FramesWithoutAutomaticClearingHoldNoProgressBar) {
     GetCapturedStderr();
     ASSERT_EQ(shots(), 5);
     for (int i = 0; i < 5; i++) {
-        SCOPED_TRACE(i);
-        char name[32];
-        std::snprintf(name, sizeof name, "korvite_shot%04d.tga", i);
-        int w = 0, h = 0;
-        auto* pixels = static_cast<std::uint32_t*>(load_image(name, &w, &h));
-        ASSERT_NE(pixels, nullptr);
-        ASSERT_EQ(w, 256);
-        int mismatches = 0;
-        for (int x = 0; x < 256; x++) {
-            const std::uint32_t bar = pixels[128 * w + x] | 0xFF000000u;
-            const std::uint32_t above = pixels[100 * w + x] | 0xFF000000u;
-            if (!pixel_near(bar, above) && mismatches++ == 0) {
-                ADD_FAILURE() << "(" << x << ", 128) is " << pixel_str(bar) << ", above it "
-                              << pixel_str(above);
-            }
-        }
-        EXPECT_EQ(mismatches, 0);
-        EXPECT_TRUE(pixel_near(pixels[128 * w + 2] | 0xFF000000u, blue));
-        EXPECT_TRUE(pixel_near(pixels[128 * w + 128] | 0xFF000000u, red));
-        free_image(pixels);
+        EXPECT_TRUE(shows_no_bar(shot_name(i)));
     }
 }
 

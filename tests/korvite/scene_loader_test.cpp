@@ -148,6 +148,13 @@ protected:
         return scene;
     }
 
+    // The records with each mesh stored at its node's frame-0 pose, loaded.
+    std::unique_ptr<Scene> load_stored(Scene3ds* records, std::string* err = nullptr) {
+        std::string fault;
+        EXPECT_TRUE(store_at_frame_zero_3ds(records, dir.file("stored.3ds"), &fault)) << fault;
+        return load(*records, err);
+    }
+
     TempDir dir{true};
     std::string ignored; // messages that a test does not look at
 };
@@ -648,9 +655,7 @@ TEST_F(SceneLoaderTest, FacelessMeshBecomesACurveThroughItsPoints) {
         SCOPED_TRACE(pl.name);
         Scene3ds s = rich_scene_3ds();
         place_node(&s.nodes[2], pl);
-        std::string fault;
-        ASSERT_TRUE(store_at_frame_zero_3ds(&s, dir.file("stored.3ds"), &fault)) << fault;
-        std::unique_ptr<Scene> scene = load(s, &ignored);
+        std::unique_ptr<Scene> scene = load_stored(&s, &ignored);
         ASSERT_TRUE(scene);
         EXPECT_EQ(scene->get_object("Path"), nullptr);
         Curve* path = scene->get_curve("Path");
@@ -672,9 +677,7 @@ TEST_F(SceneLoaderTest, MeshStoredAtItsNodesPoseIsDrawnWhereStored) {
         SCOPED_TRACE(pl.name);
         Scene3ds s = box_scene_3ds();
         place_node(&s.nodes[0], pl);
-        std::string fault;
-        ASSERT_TRUE(store_at_frame_zero_3ds(&s, dir.file("stored.3ds"), &fault)) << fault;
-        std::unique_ptr<Scene> scene = load(s);
+        std::unique_ptr<Scene> scene = load_stored(&s);
         ASSERT_TRUE(scene);
         Object* box = scene->get_object("Box");
         ASSERT_TRUE(box);
