@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -428,6 +429,19 @@ protected:
         }
         return n;
     }
+    // The shots in the directory, in their numbers' order (the numbering
+    // goes on from the process's earlier shots).
+    static std::vector<std::string> shot_names() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("korvite_shot", 0) == 0) {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     static std::string shot_name(int i) {
         char name[32];
         std::snprintf(name, sizeof name, "korvite_shot%04d.tga", i);
@@ -497,9 +511,10 @@ TEST_F(SequenceTest, FramesWithoutAutomaticClearingHoldNoProgressBar) {
     CaptureStderr();
     EXPECT_TRUE(scene->render_sequence(0, 200, 25, nullptr));
     GetCapturedStderr();
-    ASSERT_EQ(shots(), 5);
-    for (int i = 0; i < 5; i++) {
-        EXPECT_TRUE(shows_no_bar(shot_name(i)));
+    const std::vector<std::string> names = shot_names();
+    ASSERT_EQ(names.size(), 5u);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(shows_no_bar(name));
     }
 }
 
