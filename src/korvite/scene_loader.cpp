@@ -36,6 +36,9 @@ constexpr std::size_t path_size = 256;
 constexpr int max_cube_map_size = 1024;
 // The frame step with which 3D Studio renders a reflection once.
 constexpr int frame_step_once = 1000;
+// Axes of a mesh's matrix this close to one plane (the volume they span
+// against the product of their lengths) leave it without a usable inverse.
+constexpr double flat_mesh_frame = 1e-6;
 
 char data_path[path_size];
 char tex_path_buf[path_size];
@@ -177,10 +180,6 @@ struct MeshFrameInverse {
         return Vector3(float(q[0]), float(q[2]), float(q[1]));
     }
 };
-
-// Axes this close to one plane (the volume they span against the product of
-// their lengths) leave the matrix without a usable inverse.
-constexpr double flat_mesh_frame = 1e-6;
 
 // lib3ds keeps the matrix by columns, the translation in the last one. False
 // when it has no usable inverse, or holds what is not a number.
