@@ -1,10 +1,12 @@
 // Fuzzes the PLY reader: any bytes read as a file through a memory stream,
 // with a preset capability record, so that no graphics context is needed. A
-// mesh that loads must fit 16-bit indices and name only its own vertices.
+// mesh that loads must fit 16-bit indices, name only its own vertices and
+// hold only finite positions.
 #include "common/log.h"
 #include "korvite/ply.h"
 #include "korvite/sys_caps.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned long vcount = mesh->get_vertex_array()->get_count();
     if (vcount > max_mesh_vertices) {
         std::abort();
+    }
+    const Vertex* verts = mesh->get_vertex_array()->get_data();
+    for (unsigned long v = 0; v < vcount; ++v) {
+        if (!std::isfinite(verts[v].pos.x) || !std::isfinite(verts[v].pos.y) ||
+            !std::isfinite(verts[v].pos.z)) {
+            std::abort();
+        }
     }
     const GeometryArray<Triangle>& tris = *mesh->get_triangle_array();
     for (unsigned long t = 0; t < tris.get_count(); ++t) {

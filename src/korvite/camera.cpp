@@ -25,6 +25,26 @@ Vector3 least_aligned_axis(const Vector3& n) {
     return Vector3(1, 0, 0);
 }
 
+// The view's right axis, normalised up x n. Below degenerate_length, or
+// beyond float's range, the cross product is worked again in double: any
+// finite up keeps its own direction, however short or however close to the
+// view. Only an up along the view, or one that is not a number, has none,
+// and the axis least aligned with the view stands in for it then.
+Vector3 view_right(const Vector3& up, const Vector3& n) {
+    const Vector3 c = cross_product(up, n);
+    const float len = c.length();
+    if (len >= degenerate_length && std::isfinite(len)) {
+        return c.normalized();
+    }
+    const double ux = up.x, uy = up.y, uz = up.z;
+    const double cx = uy * n.z - uz * n.y, cy = uz * n.x - ux * n.z, cz = ux * n.y - uy * n.x;
+    const double wide = std::sqrt(cx * cx + cy * cy + cz * cz);
+    if (wide > 0.0 && std::isfinite(wide)) {
+        return Vector3(float(cx / wide), float(cy / wide), float(cz / wide));
+    }
+    return cross_product(least_aligned_axis(n), n).normalized();
+}
+
 } // namespace
 
 BaseCamera::BaseCamera(const Vector3& pos, const Quaternion& rot) {
@@ -153,12 +173,7 @@ void TargetCamera::activate(std::uint32_t t) const {
 
     Vector3 n = p - eye;
     n = n.length() < degenerate_length ? Vector3(0, 0, 1) : n.normalized();
-    // Written so that an up vector that is not a number is replaced too.
-    Vector3 up_dir = up;
-    if (!(cross_product(up_dir, n).length() >= degenerate_length)) {
-        up_dir = least_aligned_axis(n);
-    }
-    Vector3 r = cross_product(up_dir, n).normalized();
+    Vector3 r = view_right(up, n);
     Vector3 u;
     if (flip_view[1]) {
         u = cross_product(r, n);

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -128,7 +129,9 @@ bool read_count(const char* word, int* count) {
     return true;
 }
 
-// Vertex lines: the first three words are x, y and z; z changes sign.
+// Vertex lines: the first three words are x, y and z; z changes sign. A
+// coordinate of nan or inf, or one beyond float's range, would spread through
+// the normals and the bounds: the file is refused.
 bool read_vertices(LineReader* reader, int count, std::vector<Vertex>* verts) {
     verts->reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -138,9 +141,14 @@ bool read_vertices(LineReader* reader, int count, std::vector<Vertex>* verts) {
             error("ply(%s): vertex data loading failed, format inconsistent", name());
             return false;
         }
+        const float x = std::strtof(w[0], nullptr), y = std::strtof(w[1], nullptr),
+                    z = std::strtof(w[2], nullptr);
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+            error("ply(%s): vertex %d has a coordinate that is not a finite number", name(), i);
+            return false;
+        }
         Vertex v;
-        v.pos = Vector3(std::strtof(w[0], nullptr), std::strtof(w[1], nullptr),
-                        -std::strtof(w[2], nullptr));
+        v.pos = Vector3(x, y, -z);
         verts->push_back(v);
     }
     return true;
@@ -148,7 +156,8 @@ bool read_vertices(LineReader* reader, int count, std::vector<Vertex>* verts) {
 
 // Face lines: a corner count of 3 or 4, then the corner indices. Reversed to
 // keep each face's side after the mirror in z: (a, c, b), and for a quad
-// also (a, d, c).
+// also (a, d, c). A closed mesh wound counter-clockwise seen from outside
+// then shows its outside under the cameras' clockwise front face.
 bool read_faces(LineReader* reader, int count, std::size_t vcount, std::vector<Triangle>* tris) {
     tris->reserve(std::min(static_cast<unsigned long>(count), max_triangles_reserved));
     for (int i = 0; i < count; ++i) {

@@ -122,6 +122,12 @@ void set_front_face(FaceOrder order) {
     glFrontFace(order);
 }
 
+FaceOrder get_front_face() {
+    GLint order = GL_CW;
+    glGetIntegerv(GL_FRONT_FACE, &order);
+    return order == GL_CCW ? ORDER_CCW : ORDER_CW;
+}
+
 void set_auto_normalize(bool enable_normalize) {
     enable(GL_NORMALIZE, enable_normalize);
 }

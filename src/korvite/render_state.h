@@ -46,6 +46,8 @@ PrimitiveType get_primitive_type();
 
 void set_backface_culling(bool enable);
 void set_front_face(FaceOrder order);
+// Read back from OpenGL, so that it holds whoever set it.
+FaceOrder get_front_face();
 void set_auto_normalize(bool enable);
 void set_color_write(bool r, bool g, bool b, bool a);
 // Front faces only.

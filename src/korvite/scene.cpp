@@ -302,7 +302,10 @@ void Scene::render_cube_map(Object* object, std::uint32_t time) const {
     const Color k = m->specular_color * m->env_intensity;
     place_cube_camera(object->get_prs(time).position + object->get_pivot());
 
+    // The cube cameras turn the front face round; a camera that does not set
+    // its own (a plain Camera) would draw the main view with theirs.
     const Camera* saved_camera = active_camera;
+    const FaceOrder saved_front_face = get_front_face();
     object->set_hidden(true);
     for (int i = 0; i < 6; i++) {
         set_render_target(tex, cube_face[i]);
@@ -319,6 +322,7 @@ void Scene::render_cube_map(Object* object, std::uint32_t time) const {
         set_render_target(nullptr, CUBE_POSITIVE_X);
     }
     active_camera = saved_camera;
+    set_front_face(saved_front_face);
     setup_lights(time);
     object->set_hidden(false);
 }
@@ -346,17 +350,21 @@ bool Scene::render_sequence(std::uint32_t start, std::uint32_t end, int fps, con
             return false;
         }
 
-        // Drawn after the capture, so that it is not in the saved picture.
-        const float p = float(t - start) / float(end - start);
-        set_zbuffering(false);
-        set_lighting(false);
-        set_alpha_blending(true);
-        set_blend_func(BLEND_ONE_MINUS_DST_COLOR, BLEND_ZERO);
-        draw_scr_quad(Vector2(0.0f, 0.49f), Vector2(p, 0.51f), Color(1, 1, 1, 1));
-        set_blend_func(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA);
-        set_alpha_blending(false);
-        set_lighting(true);
-        set_zbuffering(true);
+        // Drawn after the capture, so that it is not in this frame's picture,
+        // and only when every frame starts with a clear: a scene that draws
+        // over its last frame would capture the bar in the next one.
+        if (auto_clear) {
+            const float p = float(t - start) / float(end - start);
+            set_zbuffering(false);
+            set_lighting(false);
+            set_alpha_blending(true);
+            set_blend_func(BLEND_ONE_MINUS_DST_COLOR, BLEND_ZERO);
+            draw_scr_quad(Vector2(0.0f, 0.49f), Vector2(p, 0.51f), Color(1, 1, 1, 1));
+            set_blend_func(BLEND_SRC_ALPHA, BLEND_ONE_MINUS_SRC_ALPHA);
+            set_alpha_blending(false);
+            set_lighting(true);
+            set_zbuffering(true);
+        }
 
         flip();
     }

@@ -104,16 +104,19 @@ public:
     bool render_all_cube_maps(std::uint32_t time) const;
     // The six faces of the object's cube environment map rendered from its
     // pivot, the object hidden meanwhile, each face darkened by the material's
-    // specular colour times its environment intensity. A cube map without a
-    // size, or larger than the window (whose corner each face is drawn in),
-    // is left as it is, with one warning per texture.
+    // specular colour times its environment intensity. The active camera,
+    // the front face and the lights are restored afterwards. A cube map
+    // without a size, or larger than the window (whose corner each face is
+    // drawn in), is left as it is, with one warning per texture.
     void render_cube_map(Object* object, std::uint32_t time) const;
     // The cube cameras at pos, aiming along +x, -x, +y, -y, +z and -z.
     void place_cube_camera(const Vector3& pos) const;
     // Frames from start up to end at fps (1..1000), each captured to the next
-    // numbered TGA file and shown with a progress bar that the files leave
-    // out. False, with nothing rendered, for another fps, and false when a
-    // frame cannot be saved (the sequence ends there). name is not used.
+    // numbered TGA file and shown, with a progress bar that the files leave
+    // out; without auto clear there is no bar, since the next frame would be
+    // drawn over it. False, with nothing rendered, for another fps, and false
+    // when a frame cannot be saved (the sequence ends there). name is not
+    // used.
     bool render_sequence(std::uint32_t start, std::uint32_t end, int fps, const char* name);
 
 protected:

@@ -36,6 +36,9 @@ constexpr std::size_t path_size = 256;
 constexpr int max_cube_map_size = 1024;
 // The frame step with which 3D Studio renders a reflection once.
 constexpr int frame_step_once = 1000;
+// Axes of a mesh's matrix this close to one plane (the volume they span
+// against the product of their lengths) leave it without a usable inverse.
+constexpr double flat_mesh_frame = 1e-6;
 
 char data_path[path_size];
 char tex_path_buf[path_size];
@@ -161,6 +164,59 @@ Vector3 turned(const Vector3& v, const Quaternion& q, const Quaternion& q_inv) {
     return (q * Quaternion(0.0f, v) * q_inv).v;
 }
 
+// The inverse of a mesh's own matrix, which places the mesh's frame in the
+// file: its points are stored placed by it, at the pose the mesh was saved
+// in, and the inverse takes them back into the mesh's frame, where the
+// node's transform places them again. Rows of an affine map, in the file's
+// axes.
+struct MeshFrameInverse {
+    double m[3][4];
+
+    Vector3 apply(const float* p) const {
+        double q[3];
+        for (int r = 0; r < 3; ++r) {
+            q[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2] + m[r][3];
+        }
+        return Vector3(float(q[0]), float(q[2]), float(q[1]));
+    }
+};
+
+// lib3ds keeps the matrix by columns, the translation in the last one. False
+// when it has no usable inverse, or holds what is not a number.
+bool invert_mesh_matrix(const Lib3dsMatrix& matrix, MeshFrameInverse* inv) {
+    double a[3][3], t[3], col_len[3];
+    for (int c = 0; c < 3; ++c) {
+        double sq = 0.0;
+        for (int r = 0; r < 3; ++r) {
+            a[r][c] = matrix[c][r];
+            sq += a[r][c] * a[r][c];
+        }
+        col_len[c] = std::sqrt(sq);
+        t[c] = matrix[3][c];
+    }
+    const double cof[3][3] = {
+        {a[1][1] * a[2][2] - a[1][2] * a[2][1], a[0][2] * a[2][1] - a[0][1] * a[2][2],
+         a[0][1] * a[1][2] - a[0][2] * a[1][1]},
+        {a[1][2] * a[2][0] - a[1][0] * a[2][2], a[0][0] * a[2][2] - a[0][2] * a[2][0],
+         a[0][2] * a[1][0] - a[0][0] * a[1][2]},
+        {a[1][0] * a[2][1] - a[1][1] * a[2][0], a[0][1] * a[2][0] - a[0][0] * a[2][1],
+         a[0][0] * a[1][1] - a[0][1] * a[1][0]}};
+    const double det = a[0][0] * cof[0][0] + a[0][1] * cof[1][0] + a[0][2] * cof[2][0];
+    // Written so that NaN fails too.
+    if (!(std::fabs(det) > flat_mesh_frame * col_len[0] * col_len[1] * col_len[2]) ||
+        !std::isfinite(det) || !std::isfinite(t[0]) || !std::isfinite(t[1]) ||
+        !std::isfinite(t[2])) {
+        return false;
+    }
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            inv->m[r][c] = cof[r][c] / det;
+        }
+        inv->m[r][3] = -(inv->m[r][0] * t[0] + inv->m[r][1] * t[1] + inv->m[r][2] * t[2]);
+    }
+    return true;
+}
+
 void load_mesh_object(Lib3dsFile* file, const Lib3dsMesh* mesh, Scene* scene) {
     Vector3 pos, scale(1, 1, 1), pivot;
     Quaternion rot;
@@ -175,6 +231,16 @@ void load_mesh_object(Lib3dsFile* file, const Lib3dsMesh* mesh, Scene* scene) {
         warning("object \"%s\" does not have a corresponding node!", mesh->name);
     }
 
+    // Without a node the points stay where the file stored them. With a
+    // matrix that has no inverse they are taken back into the node's frame
+    // by its position and rotation alone.
+    MeshFrameInverse frame;
+    const bool own_frame = node && invert_mesh_matrix(mesh->matrix, &frame);
+    if (node && !own_frame) {
+        warning("object \"%s\" has a mesh matrix without an inverse: its points are placed by "
+                "its node's position and rotation",
+                mesh->name);
+    }
     const Quaternion rot_inv = rot.inverse();
     std::vector<Vertex> vertices(mesh->points);
     if (mesh->texels && mesh->texels < mesh->points) {
@@ -183,7 +249,8 @@ void load_mesh_object(Lib3dsFile* file, const Lib3dsMesh* mesh, Scene* scene) {
     }
     for (unsigned long i = 0; i < mesh->points; ++i) {
         Vertex& v = vertices[i];
-        v.pos = turned(engine_axes(mesh->pointL[i].pos) - pos, rot, rot_inv);
+        const float* p = mesh->pointL[i].pos;
+        v.pos = own_frame ? frame.apply(p) : turned(engine_axes(p) - pos, rot, rot_inv);
         if (i < mesh->texels) {
             const float* uv = mesh->texelL[i];
             v.tex[0] = v.tex[1] = TexCoord(uv[0], uv[1]);
@@ -191,10 +258,13 @@ void load_mesh_object(Lib3dsFile* file, const Lib3dsMesh* mesh, Scene* scene) {
     }
 
     if (!mesh->faces) {
+        // A curve has no transform of its own: its points are where an
+        // object's static transform would put them.
+        const Matrix4x4 place = PRS(pos - pivot, rot, scale, pivot).get_xform_matrix();
         auto* curve = new CatmullRomSplineCurve();
         curve->set_name(mesh->name);
         for (const Vertex& v : vertices) {
-            curve->add_control_point(v.pos + (pos - pivot));
+            curve->add_control_point(own_frame ? v.pos.transformed(place) : v.pos + (pos - pivot));
         }
         scene->add_curve(curve);
         return;

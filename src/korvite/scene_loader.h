@@ -37,9 +37,12 @@ Scene* scene_from_3ds(Lib3dsFile* file);
 TriMesh* load_mesh(const char* file, const char* object);
 
 // The steps, in load order. Meshes become objects and curves, with the poly
-// count of all faces; spot lights are skipped and a light beyond the scene's
-// eight slots is deleted with a warning; the hierarchy links each object to
-// the scene nodes named by its node's parent and children.
+// count of all faces: an object's vertices are its points taken back into
+// the mesh's own frame (the inverse of the mesh's matrix), which the node's
+// frame-0 transform then places; a curve's points are where that transform
+// puts them. Spot lights are skipped and a light beyond the scene's eight
+// slots is deleted with a warning; the hierarchy links each object to the
+// scene nodes named by its node's parent and children.
 void load_objects(Lib3dsFile* file, Scene* scene);
 void load_lights(Lib3dsFile* file, Scene* scene);
 void load_cameras(Lib3dsFile* file, Scene* scene);

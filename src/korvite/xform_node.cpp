@@ -56,15 +56,49 @@ std::ostream& operator<<(std::ostream& out, const PRS& prs) {
     return out << "p: " << prs.position << " r: " << prs.rotation << " s: " << prs.scale;
 }
 
+// The original's cached transform may hold its parent's: a copy computes
+// its own.
+XFormNode::XFormNode(const XFormNode& other)
+    : name(other.name), local_prs(other.local_prs), key_count(other.key_count), keys(other.keys),
+      pos_ctrl(other.pos_ctrl), rot_ctrl(other.rot_ctrl), scale_ctrl(other.scale_ctrl),
+      timeline_mode(other.timeline_mode), use_ctrl(other.use_ctrl), key_times(other.key_times),
+      key_times_valid(other.key_times_valid) {}
+
+XFormNode& XFormNode::operator=(const XFormNode& other) {
+    if (this == &other) {
+        return *this;
+    }
+    unlink();
+    name = other.name;
+    local_prs = other.local_prs;
+    cache_valid = false;
+    key_count = other.key_count;
+    keys = other.keys;
+    pos_ctrl = other.pos_ctrl;
+    rot_ctrl = other.rot_ctrl;
+    scale_ctrl = other.scale_ctrl;
+    timeline_mode = other.timeline_mode;
+    use_ctrl = other.use_ctrl;
+    key_times = other.key_times;
+    key_times_valid = other.key_times_valid;
+    return *this;
+}
+
 XFormNode::~XFormNode() {
+    unlink();
+}
+
+void XFormNode::unlink() {
     for (XFormNode* child : children) {
         if (child && child->parent == this) {
             child->parent = nullptr;
         }
     }
+    children.clear();
     if (parent) {
         std::vector<XFormNode*>& siblings = parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        parent = nullptr;
     }
 }
 

@@ -86,6 +86,12 @@ inline PRS inherit_prs(const PRS& child, const PRS& parent) {
 class XFormNode {
 public:
     XFormNode() = default;
+    // A copy takes the transform, keys, controllers and name, but no links:
+    // it has a null parent and no children, since neither side of the
+    // original's links would know of it. Assignment unlinks the node first,
+    // as its destructor does.
+    XFormNode(const XFormNode& other);
+    XFormNode& operator=(const XFormNode& other);
     // Unlinks the node from its hierarchy: its children get a null parent and
     // it leaves its parent's children, so neither side dangles afterwards.
     virtual ~XFormNode();
@@ -154,6 +160,10 @@ public:
     // not be empty.
     void get_key_interval(std::uint32_t t, const Keyframe** k0, const Keyframe** k1) const;
 
+    // A link is two-way: a node's parent lists the node among its children,
+    // and each child names the node as its parent. Both sides are set, or
+    // both cleared, before either node dies; the destructor relies on that to
+    // unlink (a parent set alone, or a child listed alone, may dangle).
     std::string name;
     XFormNode* parent = nullptr;      // not owned
     std::vector<XFormNode*> children; // not owned
@@ -181,6 +191,8 @@ protected:
     void track_interval(std::uint32_t t, const Keyframe** k0, const Keyframe** k1) const;
 
 private:
+    // Leaves the parent's children and clears the children's parent.
+    void unlink();
     Keyframe* find_key(std::uint32_t t);
     // The PRS that a keyed operation at t changes, or null; drops the cache.
     PRS* keyed_prs(std::uint32_t t);

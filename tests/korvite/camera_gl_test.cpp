@@ -148,6 +148,38 @@ TEST_F(TargetCameraTest, DegenerateAimsGiveAFiniteView) {
     }
 }
 
+// An up vector that is short, or nearly along the view, still has a
+// direction: the view's first row is normalised up x n as it comes, not an
+// axis put in its place.
+TEST_F(TargetCameraTest, ValidUpVectorsKeepTheirOwnRightAxis) {
+    struct Case {
+        const char* name;
+        Vector3 eye, up;
+        Vector3 right, up_row; // the first two rows
+    } cases[] = {
+        {"a short up", Vector3(0, 0, -10), Vector3(1e-7f, 0, 0), Vector3(0, -1, 0),
+         Vector3(1, 0, 0)},
+        {"a view 5e-7 rad off vertical", Vector3(0, 100, 0.00005f), Vector3(0, 1, 0),
+         Vector3(-1, 0, 0), Vector3(0, 0, -1)},
+        {"an up below float's squares", Vector3(0, 0, -10), Vector3(1e-30f, 0, 0),
+         Vector3(0, -1, 0), Vector3(1, 0, 0)},
+        {"an up beyond float's squares", Vector3(0, 0, -10), Vector3(1e38f, 0, 1e38f),
+         Vector3(0, -1, 0), Vector3(1, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TargetCamera cam(c.eye, Vector3());
+        cam.set_up_vector(c.up);
+        cam.activate(time_none);
+        const Matrix4x4 view = get_matrix(XFORM_VIEW);
+        EXPECT_TRUE(near(view.get_row_vector(0), Vector4(c.right.x, c.right.y, c.right.z, 0), 1e-6))
+            << view;
+        const Vector4 u = view.get_row_vector(1);
+        EXPECT_TRUE(near(Vector3(u.x, u.y, u.z), c.up_row, 1e-6)) << view;
+        EXPECT_EQ(get_int(GL_FRONT_FACE), GL_CW);
+    }
+}
+
 // A red quad drawn with back faces culled: on world +x it shows in the
 // window's right half only; with the view flipped in y a quad above the
 // axis shows in the lower half, drawn because the front face flips too.

@@ -194,6 +194,13 @@ TEST_F(Check3dsTest, BuiltSceneReadsBackRecordForRecord) {
     EXPECT_EQ(box->texels, 8u);
     EXPECT_EQ(box->faces, 12u);
     EXPECT_STREQ(box->faceL[0].material, "brick");
+    // The mesh's frame, by columns, the origin last.
+    const float frame[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0.5f, 2, 3, 1}};
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_EQ(box->matrix[c][r], frame[c][r]) << c << ", " << r;
+        }
+    }
     Lib3dsMesh* path = lib3ds_file_mesh_by_name(file.get(), "Path");
     ASSERT_TRUE(path);
     EXPECT_EQ(path->points, 5u);

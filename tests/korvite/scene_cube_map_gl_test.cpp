@@ -4,7 +4,9 @@
 #include "scene_fixtures.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "support/gl_state.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -199,6 +201,30 @@ TEST_F(CubeMapTest, FrameAfterCubeFacesIsClearedWithoutAutomaticClearing) {
     scene->set_auto_clear(false);
     scene->render(0);
     EXPECT_TRUE(region_is(0, 256 - 64, 64, 64, packed(walls[4].neg_colour), 2));
+}
+
+// The cube cameras turn the front face round; a plain Camera, which leaves
+// the front face alone, draws the main view with the one it found, so the
+// walls beside the sphere show the same with a cube map as without one.
+TEST_F(CubeMapTest, PlainCameraDrawsWithTheFrontFaceItFound) {
+    auto* plain = new Camera(Vector3(0, 0, -3), Quaternion());
+    scene->add_camera(plain);
+    scene->set_active_camera(plain);
+    ASSERT_EQ(get_int(GL_FRONT_FACE), GL_CW);
+    std::uint32_t beside[2][2];
+    for (int cube_mapped = 0; cube_mapped < 2; cube_mapped++) {
+        SCOPED_TRACE(cube_mapped ? "with a cube map" : "without");
+        sphere->get_material_ptr()->set_texture(cube_mapped ? env.get() : nullptr, TEXTYPE_ENVMAP);
+        scene->render(0);
+        EXPECT_EQ(get_int(GL_FRONT_FACE), GL_CW);
+        beside[cube_mapped][0] = read_pixel(8, 128);
+        beside[cube_mapped][1] = read_pixel(247, 128);
+        EXPECT_TRUE(pixel_near(beside[cube_mapped][0], packed(walls[4].neg_colour), 2));
+        EXPECT_TRUE(pixel_near(beside[cube_mapped][1], packed(walls[4].pos_colour), 2));
+    }
+    EXPECT_EQ(beside[1][0], beside[0][0]);
+    EXPECT_EQ(beside[1][1], beside[0][1]);
+    EXPECT_TRUE(face_shows_wall(walls[4], 0.5f));
 }
 
 TEST_F(CubeMapTest, ReflectionStrengthIsSpecularTimesEnvironmentIntensity) {

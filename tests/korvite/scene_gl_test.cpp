@@ -1,6 +1,7 @@
 #include "korvite/scene.h"
 
 #include "common/log.h"
+#include "korvite/draw.h"
 #include "korvite/image.h"
 #include "korvite/psys_globals.h"
 #include "korvite/render_state.h"
@@ -13,6 +14,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -427,6 +429,56 @@ protected:
         }
         return n;
     }
+    // The shots in the directory, in their numbers' order (the numbering
+    // goes on from the process's earlier shots).
+    static std::vector<std::string> shot_names() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("korvite_shot", 0) == 0) {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string shot_name(int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "korvite_shot%04d.tga", i);
+        return name;
+    }
+    // The shot of the square: the rows across the middle, where the bar
+    // goes, the same as rows above them that no bar reaches.
+    static testing::AssertionResult shows_no_bar(const std::string& name) {
+        int w = 0, h = 0;
+        auto* pixels = static_cast<std::uint32_t*>(load_image(name.c_str(), &w, &h));
+        if (!pixels || w != 256 || h != 256) {
+            free_image(pixels);
+            return testing::AssertionFailure() << name << " is not a 256x256 picture";
+        }
+        int mismatches = 0;
+        std::string first;
+        for (int x = 0; x < 256; x++) {
+            const std::uint32_t bar = pixels[128 * w + x] | 0xFF000000u;
+            const std::uint32_t above = pixels[100 * w + x] | 0xFF000000u;
+            if (!pixel_near(bar, above) && mismatches++ == 0) {
+                first = "(" + std::to_string(x) + ", 128) is " + pixel_str(bar) + ", above it " +
+                        pixel_str(above);
+            }
+        }
+        const bool square = pixel_near(pixels[128 * w + 128] | 0xFF000000u, red) &&
+                            pixel_near(pixels[128 * w + 2] | 0xFF000000u, blue);
+        free_image(pixels);
+        if (mismatches) {
+            return testing::AssertionFailure()
+                   << name << ": " << mismatches << " pixels of the bar's row differ, first "
+                   << first;
+        }
+        if (!square) {
+            return testing::AssertionFailure() << name << " does not show the red square on blue";
+        }
+        return testing::AssertionSuccess();
+    }
 };
 
 TEST_F(SequenceTest, FramesAreCapturedWithoutTheProgressBar) {
@@ -438,31 +490,32 @@ TEST_F(SequenceTest, FramesAreCapturedWithoutTheProgressBar) {
     EXPECT_EQ(scene->frame_count, 25u);
     EXPECT_EQ(shots(), 25);
     for (int i = 0; i < 25; i++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "korvite_shot%04d.tga", i);
-        EXPECT_TRUE(exists(name)) << name;
+        EXPECT_TRUE(exists(shot_name(i))) << shot_name(i);
     }
     EXPECT_FALSE(exists("ignored"));
+    // The last frame, drawn after 24 progress bars.
+    EXPECT_TRUE(shows_no_bar(shot_name(24)));
+}
 
-    // The last frame, drawn after 24 progress bars: the bar's rows across the
-    // middle are the same as rows above them that no bar reaches.
-    int w = 0, h = 0;
-    auto* pixels = static_cast<std::uint32_t*>(load_image("korvite_shot0024.tga", &w, &h));
-    ASSERT_NE(pixels, nullptr);
-    ASSERT_EQ(w, 256);
-    ASSERT_EQ(h, 256);
-    int mismatches = 0;
-    for (int x = 0; x < 256; x++) {
-        const std::uint32_t bar = pixels[128 * w + x], above = pixels[100 * w + x];
-        if (!pixel_near(bar | 0xFF000000u, above | 0xFF000000u) && mismatches++ == 0) {
-            ADD_FAILURE() << "(" << x << ", 128) is " << pixel_str(bar) << ", above it "
-                          << pixel_str(above);
-        }
+// Without automatic clearing each frame is drawn over the one before, so a
+// bar drawn after a capture would be in the next capture. This relies on the
+// back buffer keeping its picture across the swap, as it does on Xvfb with
+// llvmpipe; OpenGL leaves the back buffer undefined after a swap, so on
+// another driver the test may pass without showing anything.
+TEST_F(SequenceTest, FramesWithoutAutomaticClearingHoldNoProgressBar) {
+    scene->add_camera(front_camera());
+    scene->set_auto_clear(false);
+    // The frames' background, which no frame clears again.
+    clear(Color(0, 0, 1, 1));
+    clear_zbuffer_stencil(1.0f, 0);
+    CaptureStderr();
+    EXPECT_TRUE(scene->render_sequence(0, 200, 25, nullptr));
+    GetCapturedStderr();
+    const std::vector<std::string> names = shot_names();
+    ASSERT_EQ(names.size(), 5u);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(shows_no_bar(name));
     }
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_TRUE(pixel_near(pixels[128 * w + 128] | 0xFF000000u, red));
-    EXPECT_TRUE(pixel_near(pixels[128 * w + 2] | 0xFF000000u, blue));
-    free_image(pixels);
 }
 
 TEST_F(SequenceTest, FrameRatesOutsideOneToAThousandAreRefused) {

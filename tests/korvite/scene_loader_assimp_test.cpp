@@ -3,6 +3,7 @@
 #include "korvite/object.h"
 #include "korvite/scene.h"
 #include "korvite/sys_caps.h"
+#include "korvite/texture.h"
 #include "support/obj_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -10,9 +11,17 @@
 #include <assimp/mesh.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
+#include <lib3ds/file.h>
+#include <lib3ds/matrix.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+#include <lib3ds/vector.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // 3DS files written by assimp's command-line tool from the OBJ fixtures, read
@@ -126,6 +135,108 @@ TEST(SceneLoaderAssimpTest, CornersMatchAssimpsReading) {
             }
         }
     }
+}
+
+// Bounds of points; "corner by corner" compares the two that define a box.
+struct Box {
+    Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    void add(const Vector3& p) {
+        lo = Vector3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = Vector3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+};
+
+// The world boxes of assimp's mesh nodes by name, in engine axes. Its root
+// node turns the file's z-up scene to y-up; the nodes below it keep the
+// file's axes.
+void assimp_boxes(const aiScene* ai, const aiNode* node, const aiMatrix4x4& above,
+                  std::map<std::string, Box>* out) {
+    const aiMatrix4x4 m = node == ai->mRootNode ? above : above * node->mTransformation;
+    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+        const aiMesh* mesh = ai->mMeshes[node->mMeshes[i]];
+        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+            (*out)[node->mName.C_Str()].add(engine_axes(m * mesh->mVertices[v]));
+        }
+    }
+    for (unsigned i = 0; i < node->mNumChildren; ++i) {
+        assimp_boxes(ai, node->mChildren[i], m, out);
+    }
+}
+
+Texture* no_texture(const char*) {
+    return nullptr;
+}
+
+// Real files placed at frame 0 as lib3ds places them (the node's matrix,
+// less the pivot, applied to the point taken back into the mesh's frame)
+// and as assimp imports them: a scaled node (test1), a child of a camera's
+// node, and an animated node whose mesh was stored in another pose.
+TEST(SceneLoaderAssimpTest, RealFilesArePlacedAsLib3dsAndAssimpPlaceThem) {
+    set_system_capabilities(SysCaps{});
+    set_scene_texture_lookup(no_texture);
+    TempDir dir(true);
+    const struct {
+        const char* file;
+        std::size_t objects;
+    } files[] = {{"3DS/test1.3ds", 9},
+                 {"3DS/CameraRollAnimWithChildObject.3ds", 2},
+                 {"3DS/RotatingCube.3DS", 1}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        const std::string path = std::string(ASSIMP_TEST_MODELS) + "/" + f.file;
+        std::unique_ptr<Scene> scene(load_scene(path.c_str()));
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(scene->get_object_list()->size(), f.objects);
+
+        Assimp::Importer importer;
+        const aiScene* ai = importer.ReadFile(path, 0);
+        ASSERT_NE(ai, nullptr) << importer.GetErrorString();
+        std::map<std::string, Box> assimp;
+        assimp_boxes(ai, ai->mRootNode, aiMatrix4x4(), &assimp);
+
+        Lib3dsFile* file = lib3ds_file_load(path.c_str());
+        ASSERT_TRUE(file);
+        lib3ds_file_eval(file, 0.0f);
+        for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
+            SCOPED_TRACE(mesh->name);
+            Object* object = scene->get_object(mesh->name);
+            ASSERT_TRUE(object);
+            Lib3dsNode* node = lib3ds_file_node_by_name(file, mesh->name, LIB3DS_OBJECT_NODE);
+            ASSERT_TRUE(node);
+            Lib3dsMatrix inverse;
+            lib3ds_matrix_copy(inverse, mesh->matrix);
+            ASSERT_TRUE(lib3ds_matrix_inv(inverse));
+            const Matrix4x4 world = object->get_prs(0).get_xform_matrix();
+            const Vertex* v = object->get_vertex_data();
+            ASSERT_EQ(object->get_vertex_count(), mesh->points);
+            Box engine, lib3ds;
+            for (unsigned i = 0; i < mesh->points; ++i) {
+                Lib3dsVector local, placed;
+                lib3ds_vector_transform(local, inverse, mesh->pointL[i].pos);
+                for (int k = 0; k < 3; ++k) {
+                    local[k] -= node->data.object.pivot[k];
+                }
+                lib3ds_vector_transform(placed, node->matrix, local);
+                const Vector3 want(placed[0], placed[2], placed[1]);
+                const Vector3 got = v[i].pos.transformed(world);
+                EXPECT_LT((got - want).length(), 1e-3f)
+                    << "point " << i << ": " << got << " against " << want;
+                engine.add(got);
+                lib3ds.add(want);
+            }
+            ASSERT_EQ(assimp.count(mesh->name), 1u);
+            const Box& other = assimp[mesh->name];
+            for (const auto& [name, corner, want] :
+                 {std::tuple{"low", engine.lo, other.lo}, std::tuple{"high", engine.hi, other.hi},
+                  std::tuple{"lib3ds low", lib3ds.lo, other.lo},
+                  std::tuple{"lib3ds high", lib3ds.hi, other.hi}}) {
+                EXPECT_LT((corner - want).length(), 1e-3f)
+                    << name << " corner " << corner << " against assimp's " << want;
+            }
+        }
+        lib3ds_file_free(file);
+    }
+    set_scene_texture_lookup(nullptr);
 }
 
 } // namespace

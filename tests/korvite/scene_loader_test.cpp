@@ -16,7 +16,10 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <lib3ds/mesh.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -145,15 +148,25 @@ protected:
         return scene;
     }
 
+    // The records with each mesh stored at its node's frame-0 pose, loaded.
+    std::unique_ptr<Scene> load_stored(Scene3ds* records, std::string* err = nullptr) {
+        std::string fault;
+        EXPECT_TRUE(store_at_frame_zero_3ds(records, dir.file("stored.3ds"), &fault)) << fault;
+        return load(*records, err);
+    }
+
     TempDir dir{true};
     std::string ignored; // messages that a test does not look at
 };
 
+// The box is stored where its node puts it: the mesh's matrix is the node's
+// transform after the move of the pivot to the origin.
 TEST_F(SceneLoaderTest, MeshPlacedByItsNodeInEngineAxesWithFacesReversed) {
     Scene3ds s = box_scene_3ds();
     s.nodes[0].pivot = {0.5f, 0.0f, 0.25f};
     s.nodes[0].position = {{0, {1, 2, 3}}};
     s.nodes[0].scale = {{0, {1, 2, 3}}};
+    s.meshes[0].matrix = node_frame_3ds({1, 2, 3}, {1, 2, 3}, {0.5f, 0.0f, 0.25f});
     std::unique_ptr<Scene> scene = load(s);
     ASSERT_TRUE(scene);
     Object* box = scene->get_object("Box");
@@ -167,12 +180,16 @@ TEST_F(SceneLoaderTest, MeshPlacedByItsNodeInEngineAxesWithFacesReversed) {
     EXPECT_TRUE(box->get_keyframes()->empty());
     EXPECT_EQ(scene->get_poly_count(), 12u);
 
-    // Points in engine axes, less the node's position; texels in both sets.
+    // Points taken back into the mesh's frame, in engine axes, and put back
+    // where the file stored them by the static transform; texels in both
+    // sets.
     const std::vector<Vertex> v = vertices_of(box->get_mesh());
     ASSERT_EQ(v.size(), s.meshes[0].points.size());
+    const Matrix4x4 placed = box->get_prs(time_none).get_xform_matrix();
     for (std::size_t i = 0; i < v.size(); ++i) {
         const Float3& p = s.meshes[0].points[i];
-        expect_vec_near(v[i].pos, Vector3(p[0] - 1, p[2] - 3, p[1] - 2));
+        expect_vec_near(v[i].pos, Vector3(p[0] - 1 + 0.5f, (p[2] - 3) / 3 + 0.25f, (p[1] - 2) / 2));
+        expect_vec_near(v[i].pos.transformed(placed), Vector3(p[0], p[2], p[1]));
         EXPECT_EQ(v[i].tex[0].u, s.meshes[0].texels[i][0]);
         EXPECT_EQ(v[i].tex[0].v, s.meshes[0].texels[i][1]);
         EXPECT_EQ(v[i].tex[1].u, v[i].tex[0].u);
@@ -186,15 +203,18 @@ TEST_F(SceneLoaderTest, MeshPlacedByItsNodeInEngineAxesWithFacesReversed) {
     }
     // The mirrored axes and the reversed faces keep the box's normals
     // outward.
-    const Vector3 centre(0.5f - 1, 0.5f - 3, 0.5f - 2);
+    const Vector3 centre(0.5f - 1 + 0.5f, (0.5f - 3) / 3 + 0.25f, (0.5f - 2) / 2);
     for (std::size_t i = 0; i < v.size(); ++i) {
         EXPECT_GT(dot_product(v[i].normal, v[i].pos - centre), 0) << "vertex " << i;
     }
 }
 
+// Without a node the points stay where the file stored them, whatever the
+// mesh's own matrix says.
 TEST_F(SceneLoaderTest, MeshWithoutNodeIsWarnedAndPlacedAtTheOrigin) {
     Scene3ds s = box_scene_3ds();
     s.nodes.clear();
+    s.meshes[0].matrix = node_frame_3ds({5, 6, 7}, {2, 2, 2});
     std::string err;
     std::unique_ptr<Scene> scene = load(s, &err);
     EXPECT_EQ(err, "W: object \"Box\" does not have a corresponding node!\n");
@@ -318,19 +338,22 @@ TEST_F(SceneLoaderTest, FramesOfTheTracksInOrderOfFirstAppearance) {
     lib3ds_file_free(file);
 }
 
-// Evaluating an animated node's keys moves its children too; a mesh after it
-// in the file is still placed by its node's frame-0 values.
+// Evaluating an animated node's keys moves its children too; a face-less
+// child after it in the file is still placed by its node's frame-0 values
+// (in its parent's frame: a curve has no parent).
 TEST_F(SceneLoaderTest, ChildAfterAnimatedParentIsPlacedAtFrameZero) {
-    std::unique_ptr<Scene> scene = load(rich_scene_3ds(), &ignored);
+    Scene3ds s = rich_scene_3ds();
+    s.nodes[2].parent = 0;
+    s.nodes[2].position = {{0, {0, 0, 1}}, {30, {0, 0, 5}}};
+    s.meshes[2].matrix = node_frame_3ds({1, 2, 4});
+    std::unique_ptr<Scene> scene = load(s, &ignored);
     ASSERT_TRUE(scene);
-    Object* lid = scene->get_object("Lid");
-    ASSERT_TRUE(lid);
-    const Scene3ds s = rich_scene_3ds();
-    // The lid's node is at (0, 0, 1) at frame 0, (0, 0, 2) from frame 15 on.
-    const std::vector<Vertex> v = vertices_of(lid->get_mesh());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        const Float3& p = s.meshes[1].points[i];
-        expect_vec_near(v[i].pos, Vector3(p[0], p[2] - 1, p[1]));
+    Curve* path = scene->get_curve("Path");
+    ASSERT_TRUE(path);
+    ASSERT_EQ(path->get_point_count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const Float3& p = s.meshes[2].points[i];
+        expect_vec_near(*path->get_control_point(i), Vector3(p[0] - 1, p[2] - 3, p[1] - 2));
     }
 }
 
@@ -599,21 +622,115 @@ TEST_F(SceneLoaderTest, CamerasAimAtTheirTargetsWithTheFileLens) {
     }
 }
 
+// The node transforms of the placement tests; the meshes are stored at their
+// nodes' frame-0 pose.
+struct Placement {
+    const char* name;
+    Float3 position, scale, pivot;
+    RotationKey3ds rotation;
+};
+const Placement placements[] = {
+    {"at the origin", {}, {1, 1, 1}, {}, {}},
+    {"moved", {1, 2, 3}, {1, 1, 1}, {}, {}},
+    {"scaled about its pivot", {1, 2, 3}, {2, 0.5f, 3}, {0.5f, 0, 0.25f}, {}},
+    {"turned about a slanted axis", {0, 0, 0}, {1, 1, 1}, {}, {0, {1, 2, 3}, 0.7f}},
+    {"moved, turned, scaled and pivoted",
+     {-4, 1, 2},
+     {0.5f, 2, 1.5f},
+     {1, -1, 0.5f},
+     {0, {0, 1, 1}, 2.1f}},
+};
+
+void place_node(Node3ds* node, const Placement& p) {
+    node->position = {{0, p.position}};
+    node->scale = {{0, p.scale}};
+    node->rotation = {p.rotation};
+    node->pivot = p.pivot;
+}
+
+// A face-less mesh's points, put where its node's transform puts them: for
+// a mesh stored at that pose, the points as stored.
 TEST_F(SceneLoaderTest, FacelessMeshBecomesACurveThroughItsPoints) {
-    Scene3ds s = rich_scene_3ds();
-    s.nodes[2].position = {{0, {1, 2, 3}}};
-    std::unique_ptr<Scene> scene = load(s, &ignored);
-    ASSERT_TRUE(scene);
-    EXPECT_EQ(scene->get_object("Path"), nullptr);
-    Curve* path = scene->get_curve("Path");
-    ASSERT_TRUE(path);
-    ASSERT_EQ(path->get_point_count(), 5);
-    // The vertices less the node's position, plus the position again.
-    for (int i = 0; i < 5; ++i) {
-        const Float3& p = s.meshes[2].points[i];
-        expect_vec_near(*path->get_control_point(i), Vector3(p[0], p[2], p[1]));
+    for (const Placement& pl : placements) {
+        SCOPED_TRACE(pl.name);
+        Scene3ds s = rich_scene_3ds();
+        place_node(&s.nodes[2], pl);
+        std::unique_ptr<Scene> scene = load_stored(&s, &ignored);
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(scene->get_object("Path"), nullptr);
+        Curve* path = scene->get_curve("Path");
+        ASSERT_TRUE(path);
+        ASSERT_EQ(path->get_point_count(), 5);
+        for (int i = 0; i < 5; ++i) {
+            const Float3& p = s.meshes[2].points[i];
+            expect_vec_near(*path->get_control_point(i), Vector3(p[0], p[2], p[1]), 1e-5f);
+        }
+        EXPECT_EQ(scene->get_poly_count(), 24u);
     }
-    EXPECT_EQ(scene->get_poly_count(), 24u);
+}
+
+// A mesh stored at its node's frame-0 pose is drawn where it was stored: its
+// vertices are its points in its own frame, which the static transform
+// places.
+TEST_F(SceneLoaderTest, MeshStoredAtItsNodesPoseIsDrawnWhereStored) {
+    for (const Placement& pl : placements) {
+        SCOPED_TRACE(pl.name);
+        Scene3ds s = box_scene_3ds();
+        place_node(&s.nodes[0], pl);
+        std::unique_ptr<Scene> scene = load_stored(&s);
+        ASSERT_TRUE(scene);
+        Object* box = scene->get_object("Box");
+        ASSERT_TRUE(box);
+        const Matrix4x4 placed = box->get_prs(time_none).get_xform_matrix();
+        const std::vector<Vertex> v = vertices_of(box->get_mesh());
+        ASSERT_EQ(v.size(), 8u);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const Float3& p = s.meshes[0].points[i];
+            expect_vec_near(v[i].pos.transformed(placed), Vector3(p[0], p[2], p[1]), 1e-5f);
+        }
+    }
+}
+
+// A mesh matrix without an inverse leaves the points to the node alone:
+// taken back by its position and turned by its rotation. The matrix is set
+// in lib3ds's record, as a file would give it.
+TEST_F(SceneLoaderTest, MeshMatrixWithoutAnInverseIsWarned) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::array<Float3, 4> matrix;
+    } cases[] = {
+        {"all zero", {}},
+        {"axes in one plane", {{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 2, 3}}}},
+        {"axes nearly in one plane", {{{1, 0, 0}, {0, 1, 0}, {1, 1, 1e-9f}, {0, 0, 0}}}},
+        {"an axis that is not a number", {{{1, 0, 0}, {0, nan, 0}, {0, 0, 1}, {0, 0, 0}}}},
+        {"an origin that is not a number", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {nan, 0, 0}}}},
+    };
+    Scene3ds s = box_scene_3ds();
+    s.nodes[0].position = {{0, {1, 2, 3}}};
+    std::vector<std::uint8_t> bytes;
+    std::string fault;
+    ASSERT_TRUE(build_3ds(s, &bytes, &fault)) << fault;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read3dsResult result;
+        Lib3dsFile* file = read_3ds(bytes.data(), bytes.size(), "singular", &result);
+        ASSERT_TRUE(file);
+        for (int k = 0; k < 4; ++k) {
+            std::copy(c.matrix[k].begin(), c.matrix[k].end(), file->meshes->matrix[k]);
+        }
+        CaptureStderr();
+        std::unique_ptr<Scene> scene(scene_from_3ds(file));
+        EXPECT_EQ(GetCapturedStderr(),
+                  "W: object \"Box\" has a mesh matrix without an inverse: its points are placed "
+                  "by its node's position and rotation\n");
+        lib3ds_file_free(file);
+        const std::vector<Vertex> v = vertices_of(scene->get_object("Box")->get_mesh());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const Float3& p = s.meshes[0].points[i];
+            expect_vec_near(v[i].pos, Vector3(p[0] - 1, p[2] - 3, p[1] - 2));
+        }
+    }
 }
 
 TEST_F(SceneLoaderTest, FewerTexelsThanPointsAreWarnedOnce) {
@@ -804,7 +921,8 @@ TEST_F(SceneLoaderTest, LoadMeshCopiesOneObjectsMeshOrReadsPly) {
     std::unique_ptr<TriMesh> box(load_mesh(path.c_str(), "Box"));
     EXPECT_EQ(GetCapturedStderr(), "");
     ASSERT_TRUE(scene && box);
-    // The copy is the scene's mesh, turned by the node's frame-0 rotation.
+    // The copy is the scene's mesh: the points in the mesh's own frame, which
+    // the node's rotation does not turn.
     const TriMesh& original = scene->get_object("Box")->get_mesh();
     const std::vector<Vertex> got = vertices_of(*box);
     const std::vector<Vertex> want = vertices_of(original);
@@ -814,9 +932,9 @@ TEST_F(SceneLoaderTest, LoadMeshCopiesOneObjectsMeshOrReadsPly) {
                     std::isfinite(got[i].pos.z));
         expect_vec_eq(got[i].pos, want[i].pos);
         expect_vec_eq(got[i].normal, want[i].normal);
+        const Float3& p = s.meshes[0].points[i];
+        expect_vec_near(got[i].pos, Vector3(p[0] - 0.5f, p[2] - 3, p[1] - 2));
     }
-    const Float3& p = s.meshes[0].points[7];
-    EXPECT_GT((got[7].pos - Vector3(p[0] - 1, p[2] - 3, p[1] - 2)).length(), 0.1f);
     EXPECT_EQ(indices_of(*box), indices_of(original));
 
     struct Case {

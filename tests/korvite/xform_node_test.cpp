@@ -640,6 +640,27 @@ TEST(XFormNode, DestructionUnlinksBothWays) {
         }
     }
 
+    // A chain of three deleted in any order: top down, the middle first,
+    // bottom up, the middle then the bottom.
+    const int orders[][3] = {{0, 1, 2}, {1, 0, 2}, {2, 1, 0}, {1, 2, 0}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order[0] * 100 + order[1] * 10 + order[2]);
+        XFormNode* chain[3] = {new XFormNode, new XFormNode, new XFormNode};
+        for (int i = 1; i < 3; i++) {
+            chain[i]->parent = chain[i - 1];
+            chain[i - 1]->children.push_back(chain[i]);
+        }
+        for (int k : order) {
+            delete chain[k];
+            chain[k] = nullptr;
+            for (XFormNode* n : chain) {
+                if (n) {
+                    EXPECT_TRUE(finite(n->get_prs(300)));
+                }
+            }
+        }
+    }
+
     // A child listed by a node that is not its parent keeps its parent.
     XFormNode real_parent;
     XFormNode child;
@@ -650,6 +671,75 @@ TEST(XFormNode, DestructionUnlinksBothWays) {
         other.children.push_back(&child);
     }
     EXPECT_EQ(child.parent, &real_parent);
+}
+
+// A copy is a node of its own: the original's transform, keys, controllers
+// and name, no parent and no children, and it leaves the original's links as
+// they were. Run under AddressSanitizer, a one-sided link left by a copy
+// shows as a use after free once the linked node is gone.
+TEST(XFormNode, CopiesTakeNoLinks) {
+    auto* parent = new XFormNode;
+    parent->set_position(Vector3(5, 0, 0), time_none);
+    auto* child = new XFormNode;
+    child->name = "child";
+    child->set_position(Vector3(1, 0, 0), time_none);
+    child->add_keyframe(Keyframe(prs_at(Vector3(0, 2, 0)), 0));
+    child->add_keyframe(Keyframe(prs_at(Vector3(0, 4, 0)), 1000));
+    MotionController lin(CTRL_LIN, TIME_FREE);
+    lin.set_origin(Vector3(0, 0, 3));
+    lin.set_slope(0.0f);
+    child->add_controller(lin, CTRL_TRANSLATION);
+    child->parent = parent;
+    parent->children.push_back(child);
+    auto* grandchild = new XFormNode;
+    grandchild->parent = child;
+    child->children.push_back(grandchild);
+    // Cached with the parent's offset in it.
+    EXPECT_TRUE(near(child->get_position(500), Vector3(6, 3, 3)));
+
+    auto* copy = new XFormNode(*child);
+    XFormNode assigned;
+    assigned = *child;
+    for (XFormNode* c : {copy, &assigned}) {
+        EXPECT_EQ(c->parent, nullptr);
+        EXPECT_TRUE(c->children.empty());
+        EXPECT_EQ(c->name, "child");
+        EXPECT_EQ(c->get_keyframes()->size(), 2u);
+        EXPECT_TRUE(near(c->get_position(500), Vector3(1, 3, 3)));
+        EXPECT_TRUE(near(c->get_position(time_none), Vector3(1, 0, 0)));
+    }
+    EXPECT_EQ(parent->children, std::vector<XFormNode*>{child});
+    EXPECT_EQ(grandchild->parent, child);
+
+    // A copy of the parent does not list the child: deleting it leaves the
+    // child's parent alone.
+    delete new XFormNode(*parent);
+    EXPECT_EQ(child->parent, parent);
+
+    // The copy outlives the nodes it was copied from.
+    delete parent;
+    delete child;
+    EXPECT_EQ(grandchild->parent, nullptr);
+    EXPECT_TRUE(near(copy->get_position(700), Vector3(1, 3.4f, 3), 1e-5));
+    delete copy;
+    delete grandchild;
+
+    // Assigned to, a linked node leaves its links first, both ways.
+    XFormNode up, down, source;
+    source.set_position(Vector3(0, 0, 7), time_none);
+    {
+        XFormNode middle;
+        middle.parent = &up;
+        up.children.push_back(&middle);
+        down.parent = &middle;
+        middle.children.push_back(&down);
+        middle = source;
+        EXPECT_EQ(middle.parent, nullptr);
+        EXPECT_TRUE(middle.children.empty());
+        EXPECT_TRUE(up.children.empty());
+        EXPECT_EQ(down.parent, nullptr);
+        EXPECT_TRUE(near(middle.get_position(100), Vector3(0, 0, 7)));
+    }
 }
 
 } // namespace

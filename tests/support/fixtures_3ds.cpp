@@ -68,6 +68,47 @@ Node3ds node_3ds(NodeKind3ds kind, const char* name, std::uint16_t id, std::uint
     return n;
 }
 
+std::array<Float3, 4> node_frame_3ds(const Float3& position, const Float3& scale,
+                                     const Float3& pivot) {
+    std::array<Float3, 4> m{};
+    for (int k = 0; k < 3; ++k) {
+        m[k][k] = scale[k];
+        m[3][k] = position[k] - scale[k] * pivot[k];
+    }
+    return m;
+}
+
+bool store_at_frame_zero_3ds(Scene3ds* scene, const std::string& scratch_path, std::string* fault) {
+    if (!save_3ds(scratch_path, *scene, fault)) {
+        return false;
+    }
+    Lib3dsFile* file = lib3ds_file_load(scratch_path.c_str());
+    if (!file) {
+        *fault = "lib3ds cannot read " + scratch_path;
+        return false;
+    }
+    lib3ds_file_eval(file, 0.0f);
+    for (Mesh3ds& mesh : scene->meshes) {
+        const Lib3dsNode* node =
+            lib3ds_file_node_by_name(file, mesh.name.c_str(), LIB3DS_OBJECT_NODE);
+        if (!node) {
+            continue;
+        }
+        // lib3ds keeps the matrix by columns, the translation in the last.
+        const float* pivot = node->data.object.pivot;
+        for (int r = 0; r < 3; ++r) {
+            float origin = node->matrix[3][r];
+            for (int c = 0; c < 3; ++c) {
+                mesh.matrix[c][r] = node->matrix[c][r];
+                origin -= node->matrix[c][r] * pivot[c];
+            }
+            mesh.matrix[3][r] = origin;
+        }
+    }
+    lib3ds_file_free(file);
+    return true;
+}
+
 Scene3ds box_scene_3ds() {
     Scene3ds s;
     Material3ds brick;
@@ -106,7 +147,10 @@ Scene3ds rich_scene_3ds() {
     s.materials.push_back(chrome);
 
     s.meshes.push_back(box_mesh("Box", "brick"));
+    s.meshes.back().matrix = node_frame_3ds({1, 2, 3}, {1, 1, 1}, {0.5f, 0, 0});
     s.meshes.push_back(box_mesh("Lid", "chrome"));
+    // Under the box's node, without its pivot.
+    s.meshes.back().matrix = node_frame_3ds({1, 2, 4});
     Mesh3ds path;
     path.name = "Path";
     path.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {0, 0, 2}};

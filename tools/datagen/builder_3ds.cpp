@@ -111,6 +111,12 @@ Lib3dsMaterial* new_material(const Material3ds& m) {
 Lib3dsMesh* new_mesh(const Mesh3ds& m) {
     Lib3dsMesh* mesh = lib3ds_mesh_new(m.name.c_str());
     lib3ds_matrix_identity(mesh->matrix);
+    // lib3ds keeps the matrix by columns, the origin in the last one.
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 3; ++r) {
+            mesh->matrix[c][r] = m.matrix[c][r];
+        }
+    }
     lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(m.points.size()));
     for (std::size_t i = 0; i < m.points.size(); ++i) {
         set_rgb(mesh->pointL[i].pos, m.points[i]);

@@ -60,6 +60,11 @@ struct Mesh3ds {
     std::vector<Float3> points;
     std::vector<std::array<float, 2>> texels;
     std::vector<Face3ds> faces;
+    // The mesh's own frame in the file, its x, y and z axes and its origin:
+    // the points are stored placed by it. For a mesh whose stored points are
+    // its frame-0 pose, that is its node's frame-0 transform followed by the
+    // move of the node's pivot to the origin.
+    std::array<Float3, 4> matrix{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
 };
 
 struct Light3ds {
