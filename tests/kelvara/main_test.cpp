@@ -1111,7 +1111,7 @@ TEST_F(KelvaraRun, HugeFilesCostNeitherMemoryNorTime) {
         write_file(dir.file("data/music/tidemoor.ogg"), track);
     };
     prepare();
-    RunResult normal = run_program(kelvara, {"-r"}, dir.path(), program_env(), hang_limit_ms);
+    RunResult normal = run({"-r"});
     ASSERT_EQ(normal.status, 0) << normal.err;
     ASSERT_GT(normal.peak_rss_kb, 0);
 
