@@ -4,6 +4,7 @@
 #include "common/config_parser.h"
 #include "scratch_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (load_config_file(path.c_str()) != 0) {
         std::abort();
     }
+    // A stop line names a line of the file.
+    const long lines = 1 + static_cast<long>(std::count(data + 1, data + size, '\n'));
     // Every call consumes at least one stored line, so this reaches the end.
     for (std::size_t i = 0; i <= size; i++) {
         ConfigOption* o = get_next_option();
+        const long stop = config_stop_line();
+        if (stop < 0 || stop > lines || (o && stop != 0)) {
+            std::abort();
+        }
         if (!o) {
             continue;
         }

@@ -3,6 +3,7 @@
 // music player. The program ends only through exit, which runs clean_up.
 #include "demo.h"
 
+#include "common/data_file.h"
 #include "common/log.h"
 #include "common/timer.h"
 #include "dsys/demosys.h"
@@ -26,7 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 CommandLine command_line;
@@ -109,10 +109,8 @@ bool read_texture_names(std::FILE* list, const std::function<bool(const char* na
 }
 
 bool load_texture_list(const char* path) {
-    std::unique_ptr<std::FILE, FileCloser> list(std::fopen(path, "r"));
-    // A directory opens for reading but holds no names: it is no list.
-    struct stat st;
-    if (!list || (fstat(fileno(list.get()), &st) == 0 && S_ISDIR(st.st_mode))) {
+    std::unique_ptr<std::FILE, FileCloser> list(open_data_file(path));
+    if (!list) {
         error("couldn't find texture list, run this only from its directory");
         return false;
     }
@@ -170,15 +168,22 @@ bool init() {
     for (dsys::Part* part : parts) {
         dsys::add_part(part);
     }
-    // Without a demo script the demo system never runs; the program goes on.
+    // In real time the loading screen stays without a demo script, until the
+    // program is ended; a rendering without one would write no frame, ever.
     if (command_line.render) {
-        dsys::render_demo(command_line.render_fps, command_line.render_path);
+        if (!dsys::render_demo(command_line.render_fps, command_line.render_path)) {
+            return false;
+        }
     } else {
         demo_clock_started = dsys::start_demo();
     }
     // A track that cannot be played leaves the demo silent.
     if (command_line.music) {
-        sdlvf_init(music_name);
+        const int status = sdlvf_init(music_name);
+        if (status != SDLVF_PLAYING) {
+            error("%s: %s: %s; the demo plays on without music", music_name, sdlvf_strerror(status),
+                  sdlvf_reason());
+        }
     }
     timer_reset(&timer);
     timer_start(&timer);
@@ -203,7 +208,8 @@ void update_gfx() {
         std::exit(0);
     }
     if (frame == -2) {
-        // A rendered frame could not be written: the sequence is incomplete.
+        // The rendered sequence is not the whole demo: a frame could not be
+        // written, or the script was damaged (both said why).
         handle_pending_signal();
         std::exit(1);
     }

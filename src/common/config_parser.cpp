@@ -3,6 +3,9 @@
 // Lines are read whole, whatever their length.
 #include "common/config_parser.h"
 
+#include "common/data_file.h"
+#include "common/log.h"
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 // The separator string is kept to this many characters.
 static constexpr std::size_t max_separators = 255;
@@ -31,6 +35,11 @@ static SeparatorSet seperators = make_separators(" \t");
 
 static std::string config_file; // the cleaned text, every kept line ending in '\n'
 static std::size_t cfgptr;      // read position in config_file
+// The file's line number of each stored line, the lines taken so far, and
+// the line at which the last get_next_option stopped without an option.
+static std::vector<std::uint32_t> config_lines;
+static std::size_t lines_taken;
+static long stop_line;
 static std::string cfg_name, cfg_value;
 static ConfigOption cfg_opt;
 
@@ -55,11 +64,17 @@ public:
             char c = data[i];
             if (c == '\n') {
                 end_line();
+                line_++;
             } else if (in_comment_) {
                 continue;
             } else if (c == sym_comment) {
                 in_comment_ = true;
             } else if (!is_separator(c)) {
+                // A stored line bears the number of the line it begins in
+                // (several join when the newline is a separator).
+                if (config_file.empty() || config_file.back() == '\n') {
+                    config_lines.push_back(line_);
+                }
                 config_file.push_back(c);
                 kept_++;
             }
@@ -82,13 +97,21 @@ private:
 
     std::size_t kept_ = 0;
     bool in_comment_ = false;
+    std::uint32_t line_ = 1;
 };
 
-static bool read_and_clean(std::FILE* fp) {
+// Reads at most max_option_file_size bytes; false on a read error or when
+// the file holds more (it may have grown since it was measured).
+static bool read_and_clean(std::FILE* fp, std::int64_t* read) {
     LineCleaner cleaner;
     char chunk[4096];
     std::size_t n;
+    *read = 0;
     while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0) {
+        *read += static_cast<std::int64_t>(n);
+        if (*read > max_option_file_size) {
+            return false;
+        }
         cleaner.feed(chunk, n);
     }
     if (std::ferror(fp)) {
@@ -96,6 +119,11 @@ static bool read_and_clean(std::FILE* fp) {
     }
     cleaner.finish();
     return true;
+}
+
+static void report_too_large(const char* path, std::int64_t size) {
+    error("%s: %lld bytes, more than an option file may hold (%lld bytes)", path,
+          static_cast<long long>(size), static_cast<long long>(max_option_file_size));
 }
 
 // The leading decimal integer of text, which begins with a digit; a number too
@@ -140,28 +168,41 @@ int load_config_file(const char* path) {
     if (!path) {
         return -1;
     }
-    std::FILE* fp = std::fopen(path, "r");
+    std::int64_t size = 0;
+    std::FILE* fp = open_data_file(path, &size);
     if (!fp) {
         return -1;
     }
+    // Measured first, so that a huge file costs neither memory nor time.
+    if (size > max_option_file_size) {
+        std::fclose(fp);
+        report_too_large(path, size);
+        return -1;
+    }
     bool ok;
+    std::int64_t read = 0;
     try {
-        ok = read_and_clean(fp);
+        ok = read_and_clean(fp, &read);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     std::fclose(fp);
     if (!ok) {
         destroy_config_parser();
+        if (read > max_option_file_size) {
+            report_too_large(path, read);
+        }
         return -1;
     }
     return 0;
 }
 
 ConfigOption* get_next_option() {
+    stop_line = 0;
     if (cfgptr >= config_file.size()) {
         return nullptr;
     }
+    const std::size_t taken = lines_taken++;
     std::size_t end = config_file.find('\n', cfgptr);
     if (end == std::string::npos) {
         end = config_file.size();
@@ -172,6 +213,7 @@ ConfigOption* get_next_option() {
     const char* text = config_file.data();
     const void* found = std::memchr(text + line, sym_assign, end - line);
     if (!found) {
+        stop_line = taken < config_lines.size() ? config_lines[taken] : 0;
         return nullptr;
     }
     std::size_t assign = static_cast<const char*>(found) - text;
@@ -195,8 +237,15 @@ ConfigOption* get_next_option() {
     return &cfg_opt;
 }
 
+long config_stop_line() {
+    return stop_line;
+}
+
 void destroy_config_parser() {
     std::string().swap(config_file);
+    std::vector<std::uint32_t>().swap(config_lines);
+    lines_taken = 0;
+    stop_line = 0;
     std::string().swap(cfg_name);
     std::string().swap(cfg_value);
     cfgptr = 0;

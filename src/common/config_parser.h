@@ -4,8 +4,13 @@
 #ifndef COMMON_CONFIG_PARSER_H
 #define COMMON_CONFIG_PARSER_H
 
+#include <cstdint>
+
 // Bit of ConfigOption::flags: the value begins with a decimal digit.
 inline constexpr unsigned short config_flag_number = 1;
+
+// The largest option file that is read; real ones hold a few hundred bytes.
+inline constexpr std::int64_t max_option_file_size = 4 << 20;
 
 struct ConfigOption {
     char* option;    // the name; storage owned by the parser
@@ -27,14 +32,22 @@ void set_parser_state(int setting, int value);
 void set_parser_state(int setting, const char* value);
 
 // 0 when the file was loaded; -1 when the path is null, the file cannot be
-// opened or read, or memory runs out (then nothing is left to read). A load
-// replaces any earlier text, starts reading at the top and clears the record.
+// opened or read, is not a regular file, holds more than max_option_file_size
+// bytes (an error naming the file and its size is logged), or memory runs out
+// (then nothing is left to read). A load replaces any earlier text, starts
+// reading at the top and clears the record.
 int load_config_file(const char* path);
 
 // The next option, or null at the end of the text or at a line that holds no
 // assignment character (callers stop there; the next call goes on with the
 // line after it). The record stays valid until the next call.
 ConfigOption* get_next_option();
+
+// The line of the file (from 1) at which the last get_next_option stopped
+// without an option because the line holds no assignment character; 0 when
+// it gave an option or reached the end of the text. Blank and comment lines
+// are not stored, so they never stop the options.
+long config_stop_line();
 
 // Releases the loaded text and the record's strings.
 void destroy_config_parser();

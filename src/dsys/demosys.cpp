@@ -34,7 +34,8 @@ BSTree<dsys::Part*> running; // also the drawing order
 
 Timer timer; // the demo clock outside sequence mode
 char script_fname[script_fname_size];
-DemoScript* ds; // the open script while the demo runs
+DemoScript* ds;      // the open script while the demo runs
+long closed_invalid; // the invalid lines of the script end_demo closed last
 bool demo_running;
 bool seq_render; // sequence mode: fixed step, every frame captured
 std::uint32_t seq_time;
@@ -200,6 +201,8 @@ bool render_demo(int fps, const char*) {
 
 void end_demo() {
     if (demo_running) {
+        // END closes the script in the middle of a frame that still asks.
+        closed_invalid = ds->invalid;
         close_script(ds);
         ds = nullptr;
         demo_running = false;
@@ -217,8 +220,15 @@ int update_graphics() {
             break;
         }
         if (r == -1) {
+            // Still running: the file ended without END, maybe cut short.
+            const bool no_end = demo_running;
+            if (no_end) {
+                warning("demo script %s ends at line %ld without END", ds->fname, ds->line);
+            }
             end_demo();
-            return -1;
+            const bool damaged = no_end || closed_invalid > 0;
+            // A sequence from a damaged script is not the whole demo.
+            return seq_render && damaged ? -2 : -1;
         }
     }
 
@@ -267,6 +277,8 @@ int execute_script(DemoScript* script, std::uint32_t time) {
     const char** rest = const_cast<const char**>(c.argv + (c.argc > 0 ? 1 : 0));
     if (!cmd::command(c.type, c.argv[0], rest)) {
         error("error in demoscript command execution!");
+        const std::size_t len = std::strcspn(script->text, "\n");
+        error("%s:%ld: %.*s", script->fname, script->line, static_cast<int>(len), script->text);
     }
     free_command_args(&c);
     // END closes the script, which must not be read again.

@@ -62,8 +62,11 @@ bool render_demo(int fps, const char* path);
 void end_demo();
 
 // One frame: 1 when the demo is not running (nothing done), -1 when it ended
-// in this frame, 0 after a drawn frame. In sequence mode, -2 when the frame
-// could not be written to its file: the demo has ended then, unpresented.
+// in this frame, 0 after a drawn frame. A script that ends without END gets
+// a warning. In sequence mode -2 when the sequence is not the whole demo:
+// the frame could not be written to its file (the demo has ended then,
+// unpresented), or the script that ended in this frame had invalid lines or
+// no END (the frames before are written whole).
 int update_graphics();
 
 } // namespace dsys
@@ -73,7 +76,8 @@ int best_tex_size(int n);
 // Draws the part of a node of the running set.
 void update_node(BSTreeNode<dsys::Part*>* node);
 // Runs the next command due at time: 1 when none is due, -1 at the end of the
-// script or once a command has ended the demo, else 0.
+// script or once a command has ended the demo, else 0. A command that fails
+// is logged with the script's name, the line number and the line.
 int execute_script(DemoScript* ds, std::uint32_t time);
 
 #endif

@@ -2,13 +2,13 @@
 // error, not through the logger, and reading goes on with the next line.
 #include "dsys/script.h"
 
+#include "common/data_file.h"
 #include "common/log.h"
 #include "common/timer.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 const char* const cmd_symb[CMD_COUNT + 1] = {
     "START_PART", "END_PART", "RENAME_PART", "SET_RTARGET", "SET_CLEAR", "END", "FX", nullptr,
@@ -121,32 +121,28 @@ DemoScript* open_script(const char* path) {
     if (!path) {
         return nullptr;
     }
-    std::FILE* fp = std::fopen(path, "r");
-    // A directory opens for reading but holds no lines: it is no script.
-    struct stat st;
-    if (fp && fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(fp);
-        fp = nullptr;
-        errno = EISDIR;
-    }
+    std::FILE* fp = open_data_file(path);
     if (!fp) {
-        error("couldn't open demo script %s: %s", path, std::strerror(errno));
+        error("couldn't open demo script %s: %s", path, data_file_strerror(errno));
         return nullptr;
     }
     auto* ds = static_cast<DemoScript*>(std::malloc(sizeof(DemoScript)));
     char* fname = static_cast<char*>(std::malloc(std::strlen(path) + 1));
     char* buf = static_cast<char*>(std::malloc(script_line_size));
-    if (!ds || !fname || !buf) {
+    char* text = static_cast<char*>(std::malloc(script_line_size));
+    if (!ds || !fname || !buf || !text) {
         error("open_script: out of memory");
         std::free(ds);
         std::free(fname);
         std::free(buf);
+        std::free(text);
         std::fclose(fp);
         return nullptr;
     }
     std::strcpy(fname, path);
     buf[0] = '\0';
-    *ds = DemoScript{fname, fp, buf, 0};
+    text[0] = '\0';
+    *ds = DemoScript{fname, fp, buf, 0, text, 0};
     return ds;
 }
 
@@ -157,6 +153,7 @@ void close_script(DemoScript* ds) {
     std::fclose(ds->fp);
     std::free(ds->fname);
     std::free(ds->buf);
+    std::free(ds->text);
     std::free(ds);
 }
 
@@ -169,6 +166,9 @@ int get_next_command(DemoScript* ds, ScriptCommand* cmd, std::uint32_t now) {
                 return -1;
             }
             ds->line++;
+            // Kept for the messages about the command: the parse below
+            // changes buf.
+            std::memcpy(ds->text, buf, std::strlen(buf) + 1);
         }
         char* p = skip_spaces(buf);
         if (*p == '\n' || *p == '#') {
@@ -178,6 +178,7 @@ int get_next_command(DemoScript* ds, ScriptCommand* cmd, std::uint32_t now) {
         char* word = read_time_field(p, &time);
         if (!word || !*word) {
             std::fprintf(stderr, "Skipping invalid line %ld: %s\n", ds->line, buf);
+            ds->invalid++;
             continue;
         }
         if (time > now) {
@@ -194,6 +195,7 @@ int get_next_command(DemoScript* ds, ScriptCommand* cmd, std::uint32_t now) {
         if (type < 0) {
             std::fprintf(stderr, "Skipping invalid line %ld: Unrecognized command %.*s\n", ds->line,
                          static_cast<int>(len), word);
+            ds->invalid++;
             continue;
         }
         const char* rest = word[len] ? word + len + 1 : word + len;

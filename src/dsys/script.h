@@ -29,8 +29,10 @@ inline constexpr int script_line_size = 1024;
 struct DemoScript {
     char* fname; // own copy of the file name
     std::FILE* fp;
-    char* buf; // script_line_size bytes; buf[0] is 0 while no line is pending
-    long line; // lines read so far; the first line is 1
+    char* buf;    // script_line_size bytes; buf[0] is 0 while no line is pending
+    long line;    // lines read so far; the first line is 1
+    char* text;   // script_line_size bytes: the line last read, as it was read
+    long invalid; // lines reported as invalid so far
 };
 
 struct ScriptCommand {
@@ -40,8 +42,8 @@ struct ScriptCommand {
     int argc;
 };
 
-// Opens the file for reading; null (logged) when it cannot be opened or is a
-// directory.
+// Opens the file for reading; null (logged) when it cannot be opened or is
+// not a regular file.
 DemoScript* open_script(const char* path);
 // Closes the file and releases the reader; null is ignored.
 void close_script(DemoScript* ds);
@@ -49,8 +51,9 @@ void close_script(DemoScript* ds);
 // 0: cmd holds a command due at now (time <= now), whose arguments the caller
 // releases with free_command_args. 1: the next command is due later; it stays
 // pending and cmd is not filled. -1: end of file. Comments and blank lines
-// are dropped silently; invalid lines are reported on standard error and
-// dropped, so one call may pass over any number of lines.
+// are dropped silently; invalid lines are reported on standard error,
+// counted in ds->invalid and dropped, so one call may pass over any number
+// of lines. After a 0, ds->line and ds->text are the command's line.
 int get_next_command(DemoScript* ds, ScriptCommand* cmd, std::uint32_t now);
 // Releases the arguments and leaves argv null and argc 0.
 void free_command_args(ScriptCommand* cmd);

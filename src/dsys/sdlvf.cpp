@@ -4,6 +4,7 @@
 #include "dsys/sdlvf.h"
 #include "dsys/sdlvf_internal.h"
 
+#include "common/data_file.h"
 #include "common/timer.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -11,6 +12,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +40,78 @@ constexpr int audio_error_count = sizeof(audio_errors) / sizeof(audio_errors[0])
 
 OggVorbis_File audio_vf; // zero while no track is open; ov_clear leaves it zero
 
+// Why the last open of the track or the device failed; main thread only.
+char failure[160];
+
+// The track as the decoder sees it: the file, cut at sdlvf_max_music_size
+// bytes. libvorbisfile's open reads back from the end to find the last
+// page, so whatever follows the track (zeros, for instance) costs time up
+// to there.
+struct MusicFile {
+    FILE* fp; // owned
+    std::int64_t end;
+};
+
+std::size_t music_read(void* ptr, std::size_t size, std::size_t nmemb, void* source) {
+    auto* m = static_cast<MusicFile*>(source);
+    const std::int64_t pos = ftello(m->fp);
+    if (size == 0 || pos < 0 || pos >= m->end) {
+        return 0;
+    }
+    const std::int64_t left = m->end - pos;
+    std::size_t want = size * nmemb;
+    if (static_cast<std::int64_t>(want) > left) {
+        want = static_cast<std::size_t>(left);
+    }
+    // libvorbisfile takes a short read with errno set for a read error.
+    errno = 0;
+    const std::size_t got = std::fread(ptr, 1, want, m->fp);
+    if (got < want && std::ferror(m->fp) && errno == 0) {
+        errno = EIO;
+    }
+    return got / size;
+}
+
+int music_seek(void* source, ogg_int64_t offset, int whence) {
+    auto* m = static_cast<MusicFile*>(source);
+    if (whence == SEEK_END) {
+        offset += m->end;
+        whence = SEEK_SET;
+    }
+    return fseeko(m->fp, static_cast<off_t>(offset), whence);
+}
+
+long music_tell(void* source) {
+    return static_cast<long>(ftello(static_cast<MusicFile*>(source)->fp));
+}
+
+int music_close(void* source) {
+    auto* m = static_cast<MusicFile*>(source);
+    const int r = std::fclose(m->fp);
+    delete m;
+    return r;
+}
+
+const ov_callbacks music_callbacks = {music_read, music_seek, music_close, music_tell};
+
+// libvorbisfile's codes for a stream it cannot open, in words.
+const char* stream_error_text(int code) {
+    switch (code) {
+    case OV_EREAD:
+        return "a read from the file failed";
+    case OV_ENOTVORBIS:
+        return "the file holds no Vorbis data";
+    case OV_EVERSION:
+        return "the Vorbis version does not match";
+    case OV_EBADHEADER:
+        return "the Vorbis bitstream header is invalid";
+    case OV_EFAULT:
+        return "internal fault of libvorbisfile";
+    default:
+        return "libvorbisfile gave an unknown error";
+    }
+}
+
 // The audio thread's own state. The main thread resets it in decoder_open,
 // while the device is closed.
 unsigned char buf[held_max]; // the first bytes of a new bitstream, held back
@@ -50,9 +125,12 @@ int audio_open() {
     audio_reopen.store(0, std::memory_order_relaxed);
     vorbis_info* vi = ov_info(&audio_vf, -1);
     if (!vi) {
+        std::snprintf(failure, sizeof failure, "the stream gives no information");
         return SDLVF_ERR_INFO;
     }
     if (vi->rate < min_stream_rate || vi->rate > max_stream_rate) {
+        std::snprintf(failure, sizeof failure, "a sample rate of %ld Hz is outside %ld..%ld Hz",
+                      vi->rate, min_stream_rate, max_stream_rate);
         return SDLVF_ERR_DEVICE;
     }
     SDL_AudioSpec desired;
@@ -65,6 +143,7 @@ int audio_open() {
     desired.userdata = nullptr;
     // No obtained format: SDL converts when the hardware differs.
     if (SDL_OpenAudio(&desired, nullptr) < 0) {
+        std::snprintf(failure, sizeof failure, "%s", SDL_GetError());
         return SDLVF_ERR_DEVICE;
     }
     SDL_PauseAudio(0);
@@ -97,13 +176,19 @@ int decoder_open(const char* path) {
     audio_reopen.store(0, std::memory_order_relaxed);
     audio_first_callback.store(time_none, std::memory_order_relaxed);
 
-    FILE* file = std::fopen(path, "rb");
+    std::int64_t size = 0;
+    FILE* file = open_data_file(path, &size);
     if (!file) {
+        std::snprintf(failure, sizeof failure, "%s", data_file_strerror(errno));
         return SDLVF_ERR_FILE;
     }
-    // On success the decoder owns the file and closes it in ov_clear.
-    if (ov_open(file, &audio_vf, nullptr, 0) < 0) {
-        std::fclose(file);
+    // On success the decoder owns the file and closes it in ov_clear; on a
+    // failure it leaves it to us.
+    auto* music = new MusicFile{file, std::min(size, sdlvf_max_music_size)};
+    const int opened = ov_open_callbacks(music, &audio_vf, nullptr, 0, music_callbacks);
+    if (opened < 0) {
+        std::snprintf(failure, sizeof failure, "%s", stream_error_text(opened));
+        music_close(music);
         return SDLVF_ERR_STREAM;
     }
     return SDLVF_PLAYING;
@@ -223,6 +308,10 @@ bool sdlvf_progress(SdlvfProgress* progress) {
     progress->position = position;
     progress->length = length;
     return true;
+}
+
+const char* sdlvf_reason() {
+    return failure;
 }
 
 const char* sdlvf_strerror(int code) {

@@ -4,6 +4,7 @@
 // Numbers are read and written in the C locale whatever the process locale.
 #include "gfx/curve_file.h"
 
+#include "common/data_file.h"
 #include "common/log.h"
 
 #include <cmath>
@@ -298,7 +299,7 @@ bool save_curve(char const* path, Curve const* curve) {
 }
 
 Curve* load_curve(char const* path) {
-    File file(std::fopen(path, "re"));
+    File file(open_data_file(path));
     if (!file) {
         report("failed to open file %s", path);
         return nullptr;

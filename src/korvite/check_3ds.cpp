@@ -5,6 +5,7 @@
 // past its chunk is left alone, since the memory stream bounds it.
 #include "korvite/check_3ds.h"
 
+#include "common/data_file.h"
 #include "common/log.h"
 
 #include <lib3ds/file.h>
@@ -781,7 +782,7 @@ Lib3dsFile* read_3ds(const std::uint8_t* data, std::size_t size, const char* nam
 
 Lib3dsFile* load_3ds(const char* path, Read3dsResult* result) {
     *result = Read3dsResult::not_3ds;
-    FILE* fp = path ? std::fopen(path, "rb") : nullptr;
+    FILE* fp = open_data_file(path);
     if (!fp) {
         return nullptr;
     }

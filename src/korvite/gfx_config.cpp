@@ -108,6 +108,11 @@ GraphicsInitParameters* load_graphics_context_config(const char* path) {
             return nullptr;
         }
     }
+    // A line without '=' ends the options: what follows it is not read.
+    if (const long line = config_stop_line()) {
+        warning("%s: the options of %s end at line %ld, before the end of the file", fname, path,
+                line);
+    }
     destroy_config_parser();
     return &gip;
 }

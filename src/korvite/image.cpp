@@ -1,9 +1,11 @@
 // The image front end: opens the file, tests the signatures in the order PNG,
 // JPEG, TGA and hands the file to the first reader that recognises it; saving
 // dispatches on the format. Each reader and the TGA writer close the file they
-// are given, so the front end closes it only where none of them ran.
+// are given, so the front end closes it only where none of them ran. Only
+// regular files are read.
 #include "korvite/image.h"
 
+#include "common/data_file.h"
 #include "common/log.h"
 #include "korvite/image_jpeg.h"
 #include "korvite/image_png.h"
@@ -28,6 +30,11 @@ unsigned int save_flags = 0;
 // which may run in a signal handler.
 char unfinished_name[PATH_MAX];
 volatile std::sig_atomic_t unfinished = 0;
+
+// The file that load_image is reading, and whether a decoding library has
+// printed a message about it.
+const char* loading_path = nullptr;
+bool library_message = false;
 
 // Only a regular file that the user may write, or a symbolic link, is
 // replaced; a new name is created.
@@ -81,7 +88,31 @@ std::FILE* create_beside(const char* path) {
     return nullptr;
 }
 
+// The readers close the file they are given.
+void* read_image(FILE* fp, const char* path, int* width, int* height) {
+    if (check_png(fp)) {
+        return load_png(fp, width, height);
+    }
+    if (check_jpeg(fp)) {
+        return load_jpeg(fp, width, height);
+    }
+    if (check_tga(fp)) {
+        return load_tga(fp, width, height);
+    }
+    std::fclose(fp);
+    error("Image loading error: %s is not a PNG, JFIF JPEG or TGA 2.0 file", path);
+    return nullptr;
+}
+
 } // namespace
+
+const char* image_file_name() {
+    return loading_path ? loading_path : "the image file";
+}
+
+void note_image_library_message() {
+    library_message = true;
+}
 
 bool image_size_ok(unsigned long width, unsigned long height) {
     if (width >= 1 && height >= 1 && width <= max_image_side && height <= max_image_side &&
@@ -93,22 +124,22 @@ bool image_size_ok(unsigned long width, unsigned long height) {
 }
 
 void* load_image(const char* path, int* width, int* height) {
-    FILE* fp = std::fopen(path, "rb");
+    FILE* fp = open_data_file(path);
     if (!fp) {
         std::fprintf(stderr, "Image loading error: could not open file %s\n", path);
         return nullptr;
     }
-    if (check_png(fp)) {
-        return load_png(fp, width, height);
+    loading_path = path;
+    library_message = false;
+    void* pixels = read_image(fp, path, width, height);
+    // libpng's and libjpeg's own messages name no file.
+    if (library_message && pixels) {
+        warning("Image loading warning: the message above is about %s", path);
+    } else if (library_message) {
+        error("Image loading error: the message above is about %s, which gives no picture", path);
     }
-    if (check_jpeg(fp)) {
-        return load_jpeg(fp, width, height);
-    }
-    if (check_tga(fp)) {
-        return load_tga(fp, width, height);
-    }
-    std::fclose(fp);
-    return nullptr;
+    loading_path = nullptr;
+    return pixels;
 }
 
 void free_image(void* pixels) {

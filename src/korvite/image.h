@@ -24,9 +24,11 @@ constexpr unsigned int IMG_SAVE_INVERT = 4; // the rows are given bottom row fir
 constexpr unsigned long max_image_side = 16384;
 constexpr unsigned long max_image_pixels = 1ul << 26;
 
-// The pixel block of the file at path, or null: an unopenable file (with a
-// message on standard error), an unrecognised one (silently) or one that
-// cannot be decoded. Release the block with free_image.
+// The pixel block of the file at path, or null: an unopenable file or one
+// that is not a regular file (with a message on standard error), an
+// unrecognised one or one that cannot be decoded (an error naming the file).
+// After a message of libpng or libjpeg, which names no file, a line naming it
+// follows. Release the block with free_image.
 void* load_image(const char* path, int* width, int* height);
 void free_image(void* pixels);
 
@@ -50,5 +52,10 @@ unsigned int get_image_save_flags();
 // For the readers: true when a picture of this size may be decoded; logs an
 // error otherwise.
 bool image_size_ok(unsigned long width, unsigned long height);
+// For the readers' messages: the path load_image is reading, or "the image
+// file" when a reader is called on its own.
+const char* image_file_name();
+// For the readers: the decoding library has printed a message of its own.
+void note_image_library_message();
 
 #endif

@@ -36,6 +36,7 @@ struct JpegError {
 
 void error_exit(j_common_ptr cinfo) {
     (*cinfo->err->output_message)(cinfo);
+    note_image_library_message();
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
@@ -113,6 +114,11 @@ void* load_jpeg(FILE* fp, int* width, int* height) {
     JpegDecode d{};
     d.fp = fp;
     const bool ok = std::fseek(fp, 0, SEEK_SET) == 0 && decode(&d);
+    // The standard handler prints the first warning (such as a premature end
+    // of the file) and counts them all.
+    if (d.err.mgr.num_warnings > 0) {
+        note_image_library_message();
+    }
     if (ok) {
         *width = static_cast<int>(d.cinfo.output_width);
         *height = static_cast<int>(d.cinfo.output_height);

@@ -3,11 +3,13 @@
 // opaque alpha byte, so the bytes of a pixel are its 0xAARRGGBB word.
 #include "korvite/image_png.h"
 
+#include "common/log.h"
 #include "korvite/image.h"
 
 #include <png.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -26,10 +28,34 @@ struct PngDecode {
     png_uint_32 height;
 };
 
+// libpng's default warning, and a note of it for load_image.
+void warn(png_structp, png_const_charp message) {
+    std::fprintf(stderr, "libpng warning: %s\n", message);
+    note_image_library_message();
+}
+
+const char* color_type_name(int color_type) {
+    switch (color_type) {
+    case PNG_COLOR_TYPE_GRAY:
+        return "grey";
+    case PNG_COLOR_TYPE_PALETTE:
+        return "palette";
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return "grey with alpha";
+    case PNG_COLOR_TYPE_RGB:
+        return "RGB";
+    case PNG_COLOR_TYPE_RGBA:
+        return "RGBA";
+    default:
+        return "unknown";
+    }
+}
+
 // libpng reports an error on standard error and jumps back to the setjmp
 // here; this frame holds no object with a destructor.
 bool decode(PngDecode* d) {
     if (setjmp(png_jmpbuf(d->png))) {
+        note_image_library_message();
         return false;
     }
     png_init_io(d->png, d->fp);
@@ -40,7 +66,10 @@ bool decode(PngDecode* d) {
     png_get_IHDR(d->png, d->info, &d->width, &d->height, &bit_depth, &color_type, nullptr, nullptr,
                  nullptr);
     if (bit_depth != 8 || (color_type != PNG_COLOR_TYPE_RGB && color_type != PNG_COLOR_TYPE_RGBA)) {
-        return false; // palette, grey, grey with alpha and 16-bit pictures
+        error("Image loading error: %s is a PNG of colour type %d (%s) and bit depth %d; only "
+              "8-bit RGB and RGBA pictures are read",
+              image_file_name(), color_type, color_type_name(color_type), bit_depth);
+        return false;
     }
     if (!image_size_ok(d->width, d->height)) {
         return false;
@@ -76,7 +105,7 @@ bool check_png(FILE* fp) {
 
 void* load_png(FILE* fp, int* width, int* height) {
     PngDecode d = {fp, nullptr, nullptr, nullptr, nullptr, 0, 0};
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, warn);
     if (d.png) {
         d.info = png_create_info_struct(d.png);
     }

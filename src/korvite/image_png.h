@@ -1,5 +1,6 @@
 // PNG files through libpng: 8-bit RGB and RGBA pictures are read; other kinds
-// (palette, grey, 16-bit) are refused without a message. PNG is not written.
+// (palette, grey, 16-bit) are refused with an error naming the file, its
+// colour type and bit depth. PNG is not written.
 #ifndef KORVITE_IMAGE_PNG_H
 #define KORVITE_IMAGE_PNG_H
 

@@ -4,6 +4,7 @@
 // checked against the 16-bit mesh before anything is reserved or stored.
 #include "korvite/ply.h"
 
+#include "common/data_file.h"
 #include "common/log.h"
 
 #include <algorithm>
@@ -381,7 +382,7 @@ TriMesh* read_mesh_ply(std::FILE* fp, const char* file_name) {
 }
 
 TriMesh* load_mesh_ply(const char* path) {
-    std::FILE* fp = std::fopen(path, "rb");
+    std::FILE* fp = open_data_file(path);
     if (!fp) {
         return nullptr;
     }

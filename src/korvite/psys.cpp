@@ -83,8 +83,9 @@ void ParticleSystem::update(const Vector3&) {
         e = 0;
     }
     if (std::fabs(e) > max_births_per_update) {
-        // The first update counts from time -1 s and makes nothing.
-        if (!births_limited && last_update >= 0) {
+        // The first update counts from time -1 s and makes nothing; a
+        // negative count (the clock set back) makes nothing either.
+        if (!births_limited && last_update >= 0 && e > 0) {
             warning("particle system: %g births in one update, limited to %g", e,
                     max_births_per_update);
             births_limited = true;

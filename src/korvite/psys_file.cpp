@@ -64,8 +64,13 @@ void read_parts(const char* text, float* v, int n) {
     }
 }
 
+// An echoed value is cut: a value may be a whole file's worth of digits.
+constexpr std::size_t echo_max = 64;
+
 void invalid_number(const Reading& r) {
-    error("psys: invalid number for %s: %s", r.key, r.value);
+    const bool cut = std::strlen(r.value) > echo_max;
+    error("psys: invalid number for %s: %.*s%s", r.key, static_cast<int>(echo_max), r.value,
+          cut ? "..." : "");
 }
 
 void read_number(const Reading& r, float* field) {
@@ -213,15 +218,25 @@ bool load_particle_sys_params(const char* file, ParticleSysParams* params) {
     if (load_config_file(file) == -1) {
         return false;
     }
+    int keys_named = 0;
     while (const ConfigOption* opt = get_next_option()) {
         for (const Key& k : keys) {
             if (std::strcmp(opt->option, k.name) == 0) {
                 r.key = opt->option;
                 r.value = opt->str_value;
                 k.apply(r);
+                keys_named++;
                 break;
             }
         }
+    }
+    // What was read stays; these say why a damaged file's system looks like
+    // the defaults.
+    if (const long line = config_stop_line()) {
+        warning("psys: the options of %s end at line %ld, before the end of the file", file, line);
+    }
+    if (keys_named == 0) {
+        warning("psys: %s sets no particle-system key", file);
     }
     destroy_config_parser();
     params->shoot = fuzzy_vector(r.shoot_num, r.shoot_range);

@@ -30,7 +30,9 @@ void set_curve_lookup(CurveLookup lookup);
 // Changes the fields that the file names, and always sets shoot and
 // spawn_offset from their centre and range keys (zero when unnamed); the
 // record passed in holds the defaults. False only when the file cannot be
-// opened; every rejected line gets a message and leaves its field as it was.
+// opened (or is no regular file, or too large); every rejected line gets a
+// message and leaves its field as it was. A file whose options end before
+// its end, and one that names no key, get a warning each.
 // The option parser is left with ':' and '#' as its assignment and comment
 // characters.
 bool load_particle_sys_params(const char* file, ParticleSysParams* params);

@@ -2,6 +2,7 @@
 // entry points; every failure is logged once and returned as 0.
 #include "korvite/sdrman.h"
 
+#include "common/data_file.h"
 #include "common/log.h"
 #include "common/string_hash.h"
 #include "korvite/glext.h"
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 HashTable<std::string, unsigned int>* shaders = nullptr;
 
@@ -24,27 +24,20 @@ constexpr unsigned long shader_buckets = 101;
 unsigned int unnamed_count = 0;
 
 void log_load_failure(const char* path, int err) {
-    error("Failed loading GLSL shader %s: %s\n", path, std::strerror(err));
+    error("Failed loading GLSL shader %s: %s\n", path, data_file_strerror(err));
 }
 
-// The whole file as a NUL-terminated malloc'd text, or null (logged). A file
-// whose size cannot be measured (a directory, a pipe) is refused rather than
-// read into a buffer of a wrong size.
+// The whole file as a NUL-terminated malloc'd text, or null (logged).
 char* read_shader_file(const char* path) {
-    std::FILE* fp = std::fopen(path, "r");
+    std::FILE* fp = open_data_file(path);
     if (!fp) {
         log_load_failure(path, errno);
         return nullptr;
     }
-    struct stat st;
     long size = -1;
     int err = 0;
-    if (fstat(fileno(fp), &st) != 0) {
-        err = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        err = EISDIR;
-    } else if (std::fseek(fp, 0, SEEK_END) != 0 || (size = std::ftell(fp)) < 0 ||
-               std::fseek(fp, 0, SEEK_SET) != 0) {
+    if (std::fseek(fp, 0, SEEK_END) != 0 || (size = std::ftell(fp)) < 0 ||
+        std::fseek(fp, 0, SEEK_SET) != 0) {
         err = errno;
     }
     char* text = nullptr;

@@ -71,6 +71,7 @@ bool init_graphics(GraphicsInitParameters* p) {
     // No parachute: the engine installs its own signal handlers.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_NOPARACHUTE) == -1) {
         error("%s: Could not initialize SDL library.", fname);
+        error("%s: %s", fname, SDL_GetError());
         return false;
     }
     if (!p->fullscreen) {
@@ -118,6 +119,7 @@ bool init_graphics(GraphicsInitParameters* p) {
         return false;
     case MODE_BAD_DEPTH:
         error("%s: Could not set requested exact zbuffer depth", fname);
+        error("%s: requested %d depth bits, obtained %d", fname, p->depth_bits, got.depth);
         return false;
     case MODE_BAD_STENCIL:
         error("%s: Could not set exact stencil format", fname);

@@ -1,14 +1,19 @@
 #include "common/config_parser.h"
 
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
 
 struct Opt {
     std::string name, value;
@@ -51,7 +56,7 @@ protected:
         return n;
     }
 
-    TempDir dir;
+    TempDir dir{true}; // entered: the log file of the messages goes there
 };
 
 std::string padded(const std::string& s, std::size_t width) {
@@ -133,12 +138,45 @@ TEST_F(ConfigParserTest, ReadingGoesOnAfterALineWithoutAssignment) {
     write_file(path, "A=1\njunk\nB=2\n");
     ASSERT_EQ(load_config_file(path.c_str()), 0);
     ASSERT_NE(get_next_option(), nullptr);
+    EXPECT_EQ(config_stop_line(), 0);
     EXPECT_EQ(get_next_option(), nullptr);
+    EXPECT_EQ(config_stop_line(), 2);
     ConfigOption* b = get_next_option();
     ASSERT_NE(b, nullptr);
     EXPECT_STREQ(b->option, "B");
+    EXPECT_EQ(config_stop_line(), 0);
     EXPECT_EQ(get_next_option(), nullptr);
+    EXPECT_EQ(config_stop_line(), 0);
     EXPECT_EQ(get_next_option(), nullptr);
+}
+
+// The line of the file at which the options end early, counted over the
+// blank and comment lines that are not stored; 0 when they run to the end.
+TEST_F(ConfigParserTest, LineAtWhichTheOptionsEnd) {
+    struct Case {
+        const char* name;
+        std::string text;
+        long line;
+    };
+    const Case cases[] = {
+        {"a line without assignment", "A=1\njunk\nB=2\n", 2},
+        {"after blank and comment lines", "; c\n\n  \nA=1\n\tjunk ; c\nB=2\n", 5},
+        {"the last line, without newline", "A=1\nB", 2},
+        {"a file of random bytes", std::string("\x01\xFE\x7F\0\x80", 5), 1},
+        {"options to the end", "A=1\nB=2", 0},
+        {"trailing blank and comment lines", "A=1\n\n\n  \t\n; end\n\n", 0},
+        {"an empty file", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        read_all(c.text);
+        EXPECT_EQ(config_stop_line(), c.line);
+    }
+    // Lines joined by a separating newline (only a comment parts them) bear
+    // the first one's number.
+    set_parser_state(2, " \t\n");
+    read_all("A=1 ; c\nB\nC\n");
+    EXPECT_EQ(config_stop_line(), 2);
 }
 
 // Lines of 99 characters and their multiples once lost the newline between
@@ -251,6 +289,38 @@ TEST_F(ConfigParserTest, LoadFailures) {
         ASSERT_EQ(load_config_file(good.c_str()), 0);
         EXPECT_EQ(load_config_file(path), -1);
         // Nothing of the earlier file is left to read.
+        EXPECT_EQ(get_next_option(), nullptr);
+    }
+    // Nothing but a regular file is read; none of these blocks.
+    const std::string odd = dir.file("odd");
+    for (const SpecialFileCase& c : non_regular_files()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(make_special_file(odd, c.kind));
+        EXPECT_EQ(load_config_file(odd.c_str()), -1);
+    }
+}
+
+// A file above the bound is refused by its size, before anything is read:
+// a sparse file of 2 GB costs neither time nor memory.
+TEST_F(ConfigParserTest, FilesAboveTheBoundAreRefusedByTheirSize) {
+    const std::string path = dir.file("opts");
+    std::string text = "a=1\n;";
+    text += std::string(max_option_file_size - text.size() - 1, 'c') + "\n";
+    write_file(path, text);
+    ASSERT_EQ(load_config_file(path.c_str()), 0);
+    ConfigOption* a = get_next_option();
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->option, "a");
+
+    const std::int64_t sizes[] = {max_option_file_size + 1, std::int64_t(2) << 30};
+    for (std::int64_t size : sizes) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(truncate(path.c_str(), size), 0);
+        CaptureStderr();
+        EXPECT_EQ(load_config_file(path.c_str()), -1);
+        EXPECT_EQ(GetCapturedStderr(), "E: " + path + ": " + std::to_string(size) +
+                                           " bytes, more than an option file may hold (" +
+                                           std::to_string(max_option_file_size) + " bytes)\n");
         EXPECT_EQ(get_next_option(), nullptr);
     }
 }

@@ -129,12 +129,17 @@ TEST_F(DemoFrameTest, EndOfTheDemo) {
          "0 END now\n100 END\n",
          {0, 50, 100, 150},
          {0, 0, -1, 1},
-         "E: error in demoscript command execution!\n"},
+         "E: error in demoscript command execution!\nE: demoscript:1: 0 END now\n"},
         {"the end of the file ends the demo in the frame of the last command",
          "0 START_PART a\n",
          {0, 40},
          {-1, 1},
-         ""},
+         "W: demo script demoscript ends at line 1 without END\n"},
+        {"an empty script ends at once",
+         "",
+         {0, 40},
+         {-1, 1},
+         "W: demo script demoscript ends at line 0 without END\n"},
         {"a negative time holds everything back",
          "-1 END\n0 END\n",
          {0, 1000, 100000},
@@ -144,12 +149,14 @@ TEST_F(DemoFrameTest, EndOfTheDemo) {
          "0 FX NEG 0 1000\n10 END\n",
          {0, 10},
          {0, -1},
-         "E: unknown effect: NEG, ignoring\nE: error in demoscript command execution!\n"},
+         "E: unknown effect: NEG, ignoring\nE: error in demoscript command execution!\n"
+         "E: demoscript:1: 0 FX NEG 0 1000\n"},
         {"invalid effect arguments log two errors",
          "0 FX flash 0 1000 <1,1>\n10 END\n",
          {0, 10},
          {0, -1},
-         "E: fx(flash): invalid syntax\nE: error in demoscript command execution!\n"},
+         "E: fx(flash): invalid syntax\nE: error in demoscript command execution!\n"
+         "E: demoscript:1: 0 FX flash 0 1000 <1,1>\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +242,61 @@ TEST_F(DemoFrameTest, SequenceModeEndsAtAFrameThatCannotBeWritten) {
     EXPECT_EQ(results, (std::vector<int>{0, 0, -2, 1, 1}));
     EXPECT_TRUE(file_exists("korvite_shot0001.tga"));
     EXPECT_FALSE(file_exists("korvite_shot0003.tga"));
+}
+
+// A sequence rendered from a damaged script is not the whole demo: what it
+// gives is rendered, and the end says so (-2). A command that fails is not
+// damage of the script.
+TEST_F(DemoFrameTest, SequenceFromADamagedScriptEndsWithMinusTwo) {
+    add("a");
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<int> results;
+        int frames;
+    };
+    const Case cases[] = {
+        {"a whole script", "0 START_PART a\n80 END\n", {0, 0, -1}, 2},
+        {"a failing command", "0 START_PART b\n80 END\n", {0, 0, -1}, 2},
+        {"an invalid line", "0 START_PART a\n40 START PART a\n120 END\n", {0, 0, 0, -2}, 3},
+        {"a line without a command", "0 START_PART a\n40\n120 END\n", {0, 0, 0, -2}, 3},
+        {"no END", "0 START_PART a\n80 END_PART a\n", {0, 0, -2}, 2},
+        {"cut in half", "0 START_PART a\n80 EN", {0, 0, -2}, 2},
+        {"empty", "", {-2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("frames");
+        std::filesystem::create_directory("frames");
+        std::filesystem::current_path("frames");
+        script(c.text);
+        ASSERT_TRUE(dsys::render_demo(25, nullptr));
+        std::vector<int> results;
+        CaptureStdout();
+        CaptureStderr();
+        for (int r = 0; r == 0;) {
+            results.push_back(r = dsys::update_graphics());
+        }
+        GetCapturedStdout();
+        GetCapturedStderr();
+        EXPECT_EQ(results, c.results);
+        int frames = 0;
+        for (const auto& e : std::filesystem::directory_iterator(".")) {
+            frames += e.path().extension() == ".tga";
+        }
+        EXPECT_EQ(frames, c.frames);
+        std::filesystem::current_path("..");
+        dsys::stop_part(dsys::get_part("a"));
+    }
+    // In real time the same script only says so.
+    script("0 START_PART a\n40 START PART a\n80 END_PART a\n");
+    ASSERT_TRUE(dsys::start_demo());
+    CaptureStdout();
+    CaptureStderr();
+    EXPECT_EQ(frames_at({0, 40, 80}), (std::vector<int>{0, 0, -1}));
+    GetCapturedStdout();
+    EXPECT_EQ(GetCapturedStderr(), "Skipping invalid line 2: Unrecognized command START\n"
+                                   "W: demo script demoscript ends at line 3 without END\n");
 }
 
 TEST_F(DemoFrameTest, FrameStartsBlackWithDepthOneAndStencilZero) {

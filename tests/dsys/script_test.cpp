@@ -1,11 +1,11 @@
 #include "dsys/script.h"
 
 #include "common/timer.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -196,13 +196,42 @@ TEST_F(ScriptTest, MissingFileGivesNoReader) {
     close_script(nullptr);
 }
 
-// A directory opens for reading but holds no lines: it is no script either.
-TEST_F(ScriptTest, DirectoryIsNoScript) {
-    std::filesystem::create_directory(dir.file("demoscript"));
+// Nothing but a regular file is a script; none of the others blocks.
+TEST_F(ScriptTest, FilesThatAreNotRegularAreNoScript) {
+    const std::string path = dir.file("demoscript");
+    const char* const reasons[] = {"not a regular file", "Is a directory", "not a regular file"};
+    for (std::size_t i = 0; i < non_regular_files().size(); i++) {
+        const SpecialFileCase& c = non_regular_files()[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(make_special_file(path, c.kind));
+        CaptureStderr();
+        EXPECT_EQ(open_script(path.c_str()), nullptr);
+        EXPECT_EQ(GetCapturedStderr(),
+                  "E: couldn't open demo script " + path + ": " + reasons[i] + "\n");
+    }
+}
+
+// What the messages about a command need: its line as it was read, and the
+// invalid lines so far.
+TEST_F(ScriptTest, CommandLineAndInvalidLinesAreKept) {
+    const std::string path = dir.file("demoscript");
+    write_file(path, "# intro\n0 start_part  Pipes\n5\n0 NOPE\n3s end\n");
+    DemoScript* ds = open_script(path.c_str());
+    ASSERT_NE(ds, nullptr);
+    ScriptCommand c{};
+    ASSERT_EQ(get_next_command(ds, &c, 0), 0);
+    free_command_args(&c);
+    EXPECT_EQ(ds->line, 2);
+    EXPECT_STREQ(ds->text, "0 start_part  Pipes\n");
+    EXPECT_EQ(ds->invalid, 0);
     CaptureStderr();
-    EXPECT_EQ(open_script(dir.file("demoscript").c_str()), nullptr);
-    EXPECT_EQ(GetCapturedStderr(),
-              "E: couldn't open demo script " + dir.file("demoscript") + ": Is a directory\n");
+    ASSERT_EQ(get_next_command(ds, &c, 3000), 0);
+    GetCapturedStderr();
+    free_command_args(&c);
+    EXPECT_EQ(ds->line, 5);
+    EXPECT_STREQ(ds->text, "3s end\n");
+    EXPECT_EQ(ds->invalid, 2);
+    close_script(ds);
 }
 
 TEST(SkipSpaces, StopsAtNewlineOrEnd) {

@@ -3,6 +3,7 @@
 
 #include "common/timer.h"
 #include "support/fake_clock.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/vorbis_tones.h"
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -302,28 +304,49 @@ TEST_F(SdlvfTest, FailedReopenIsReported) {
     EXPECT_EQ(wait_for_status(), SDLVF_ERR_DEVICE);
 }
 
+// Each failure keeps its reason in words for the caller's message.
 TEST_F(SdlvfTest, TracksThatCannotStart) {
     const std::string tone = encode_tones({{22050, 2, 4000}});
+    enum Kind {
+        missing,
+        regular,
+        fifo,
+        directory,
+        device_link
+    };
     struct Case {
         const char* name;
         std::string bytes;
-        bool exists;
+        Kind kind;
         int status;
+        std::string reason; // "" for SDL's own text
     };
     const Case cases[] = {
-        {"missing.ogg", "", false, SDLVF_ERR_FILE},
-        {"empty.ogg", "", true, SDLVF_ERR_STREAM},
-        {"text.ogg", "this is a plain text file, not an Ogg stream\n", true, SDLVF_ERR_STREAM},
-        {"headers_cut.ogg", tone.substr(0, 200), true, SDLVF_ERR_STREAM},
-        {"three_channels.ogg", encode_tones({{22050, 3, 4000}}), true, SDLVF_ERR_DEVICE},
+        {"missing.ogg", "", missing, SDLVF_ERR_FILE, "No such file or directory"},
+        {"empty.ogg", "", regular, SDLVF_ERR_STREAM, "the file holds no Vorbis data"},
+        {"text.ogg", "this is a plain text file, not an Ogg stream\n", regular, SDLVF_ERR_STREAM,
+         "the file holds no Vorbis data"},
+        {"headers_cut.ogg", tone.substr(0, 200), regular, SDLVF_ERR_STREAM,
+         "the file holds no Vorbis data"},
+        {"three_channels.ogg", encode_tones({{22050, 3, 4000}}), regular, SDLVF_ERR_DEVICE, ""},
+        {"rate.ogg", encode_tones({{1, 1, 4}}), regular, SDLVF_ERR_DEVICE,
+         "a sample rate of 1 Hz is outside 8000..192000 Hz"},
+        {"fifo.ogg", "", fifo, SDLVF_ERR_FILE, "not a regular file"},
+        {"directory.ogg", "", directory, SDLVF_ERR_FILE, "Is a directory"},
+        {"zero.ogg", "", device_link, SDLVF_ERR_FILE, "not a regular file"},
     };
+    const SpecialFile kinds[] = {SpecialFile::fifo, SpecialFile::fifo, SpecialFile::fifo,
+                                 SpecialFile::directory, SpecialFile::device_link};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.exists) {
+        if (c.kind == regular) {
             write_file(dir.file(c.name), c.bytes);
+        } else if (c.kind != missing) {
+            ASSERT_TRUE(make_special_file(dir.file(c.name), kinds[c.kind]));
         }
         const int fds = open_fds();
         EXPECT_EQ(sdlvf_init(dir.file(c.name).c_str()), c.status);
+        EXPECT_EQ(sdlvf_reason(), c.reason.empty() ? std::string(SDL_GetError()) : c.reason);
         EXPECT_EQ(open_fds(), fds) << "the track's file stays open";
         EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_STOPPED);
         for (int frame = 0; frame < 3; ++frame) {
@@ -332,6 +355,19 @@ TEST_F(SdlvfTest, TracksThatCannotStart) {
         sdlvf_done();
         sdlvf_done();
     }
+}
+
+// The decoder sees the file up to a bound: a track followed by gigabytes
+// (here a sparse file's zeros), which the open would scan back over for
+// hours, opens within seconds and keeps its length.
+TEST_F(SdlvfTest, WhatFollowsTheTrackIsReadOnlyUpToABound) {
+    const std::string tone = encode_tones({{22050, 1, 11025}});
+    const std::string path = fixture("tail.ogg", tone);
+    ASSERT_EQ(truncate(path.c_str(), std::int64_t(2) << 30), 0);
+    ASSERT_EQ(decoder_open(path.c_str()), SDLVF_PLAYING);
+    SdlvfProgress progress{};
+    ASSERT_TRUE(sdlvf_progress(&progress));
+    EXPECT_NEAR(progress.length, 0.5, 1e-9);
 }
 
 TEST_F(SdlvfTest, TruncatedTrackPlaysUpToTheCut) {

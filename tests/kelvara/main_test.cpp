@@ -6,6 +6,7 @@
 #include "support/child_process.h"
 #include "support/gl_fixture.h"
 #include "support/private_display.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/vorbis_tones.h"
 
@@ -163,6 +164,17 @@ protected:
         return run_program(kelvara, args, dir.path(), program_env(), deadline_ms);
     }
 
+    // Runs the program as the user that unreadable files are unreadable to
+    // (nobody, when the tests run as root), on a display that asks no
+    // authorisation, in the run directory opened to every user.
+    RunResult run_as_reader(const std::vector<std::string>& args, const std::string& display) {
+        open_to_all(dir.path());
+        open_to_all(image_data());
+        const std::vector<std::string> line = as_reader(kelvara, args);
+        return run_program(line[0], std::vector<std::string>(line.begin() + 1, line.end()),
+                           dir.path(), program_env(display), deadline_ms);
+    }
+
     TempDir dir;
 };
 
@@ -285,6 +297,7 @@ TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
         EXPECT_TRUE(black_frame(dir.file("korvite_shot0000.tga"), 320, 240));
         EXPECT_TRUE(black_frame(dir.file(expected.back()), 320, 240));
         EXPECT_TRUE(has_line(r.err, "E: error in demoscript command execution!")) << r.err;
+        EXPECT_TRUE(has_line(r.err, "E: demoscript:1: 0 START_PART nosuchpart")) << r.err;
         // The statistics come last, the average line first.
         std::size_t avg = r.out.find("average frame time: ");
         std::size_t ran = r.out.find("ran for 0 seconds\n");
@@ -1218,6 +1231,226 @@ TEST_F(KelvaraRun, PlantedLogLinkIsNotFollowed) {
                   std::string::npos);
         EXPECT_NE(read_file(dir.file("gl_ext.log")).find("Supported extensions:"),
                   std::string::npos);
+    }
+}
+
+// The files of the start-up whose absence stops it stop it the same way when
+// they are no regular file, or unreadable; none of them blocks the program.
+TEST_F(KelvaraRun, StartUpFileThatIsNoRegularFileStopsTheStartUp) {
+    PrivateDisplay open_display;
+    ASSERT_FALSE(open_display.name().empty());
+    struct File {
+        const char* path;
+        std::vector<std::string> messages;
+    };
+    const File files[] = {
+        {"korvite.conf", {"E: load_graphics_context_config: could not load config file"}},
+        {"data/tex_list", {"E: couldn't find texture list, run this only from its directory"}},
+        {"data/odd.png",
+         {"Image loading error: could not open file data/odd.png",
+          "E: failed to load texture: \"data/odd.png\""}},
+    };
+    std::vector<SpecialFileCase> kinds = non_regular_files();
+    kinds.push_back({"an unreadable file", SpecialFile::unreadable});
+    for (const File& f : files) {
+        for (const SpecialFileCase& k : kinds) {
+            SCOPED_TRACE(std::string(f.path) + ", " + k.name);
+            renew(dir);
+            make_run_dir("0 END\n", "data/img/spark.png\ndata/odd.png\n");
+            ASSERT_TRUE(make_special_file(dir.file(f.path), k.kind));
+            RunResult r =
+                k.kind == SpecialFile::unreadable
+                    ? run_as_reader({"-m"}, open_display.name())
+                    : run_program(kelvara, {"-m"}, dir.path(), program_env(), hang_limit_ms);
+            EXPECT_EQ(r.status, 1) << r.err;
+            for (const std::string& m : f.messages) {
+                EXPECT_TRUE(has_line(r.err, m)) << r.err;
+            }
+        }
+    }
+}
+
+// A rendering without a script it can read would never write a frame: it
+// ends at once with status 1, after the message. (In real time the loading
+// screen stays, as the test of a directory in place of the script shows.)
+TEST_F(KelvaraRun, RenderingWithoutAReadableScriptEndsWithStatus1) {
+    PrivateDisplay open_display;
+    ASSERT_FALSE(open_display.name().empty());
+    struct Case {
+        const char* name;
+        bool missing;
+        SpecialFile kind;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no script", true, SpecialFile::fifo, "No such file or directory"},
+        {"a directory", false, SpecialFile::directory, "Is a directory"},
+        {"a FIFO", false, SpecialFile::fifo, "not a regular file"},
+        {"an unreadable script", false, SpecialFile::unreadable, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir("");
+        fs::remove(dir.file("demoscript"));
+        if (!c.missing) {
+            ASSERT_TRUE(make_special_file(dir.file("demoscript"), c.kind));
+        }
+        RunResult r = run_as_reader({"-r", "-m"}, open_display.name());
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(
+            has_line(r.err, std::string("E: couldn't open demo script demoscript: ") + c.reason))
+            << r.err;
+        EXPECT_EQ(shots_in(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// A damaged script is rendered as far as it goes, and the rendering then
+// ends with status 1: it is not the whole demo. Each frame written is whole.
+TEST_F(KelvaraRun, RenderingOfADamagedScriptEndsWithStatus1) {
+    const std::string whole = "0 FX flash 0 400\n80 SET_CLEAR pipes true\n160 END_PART pipes\n"
+                              "240 START_PART distort\n320 END_PART distort\n400 END\n";
+    std::string random(300, '\0');
+    std::mt19937 seeded(36);
+    for (char& b : random) {
+        b = static_cast<char>(seeded());
+    }
+    struct Case {
+        const char* name;
+        std::string script;
+        int frames; // -1: any number
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"an empty script", "", 0, {"W: demo script demoscript ends at line 0 without END"}},
+        {"random bytes", random, -1, {}},
+        // The cut leaves "160 END_PART pi", a command that fails.
+        {"cut in half",
+         whole.substr(0, whole.size() / 2),
+         4,
+         {"E: demoscript:3: 160 END_PART pi",
+          "W: demo script demoscript ends at line 3 without END"}},
+        {"an invalid line in the middle",
+         "0 FX flash 0 400\n80 SET_CLEAR pipes yes please\n120 FX flash\n160 STOP\n200 END\n",
+         5,
+         {"Skipping invalid line 4: Unrecognized command STOP",
+          "E: demoscript:2: 80 SET_CLEAR pipes yes please", "E: demoscript:3: 120 FX flash"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir(c.script);
+        RunResult r = run({"-r", "-m"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        for (const std::string& m : c.messages) {
+            EXPECT_TRUE(has_line(r.err, m)) << r.err;
+        }
+        const bool reported = r.err.find("Skipping invalid line") != std::string::npos ||
+                              r.err.find("without END") != std::string::npos;
+        EXPECT_TRUE(reported) << r.err;
+        if (c.frames >= 0) {
+            EXPECT_EQ(shots_in(dir.path()).size(), static_cast<std::size_t>(c.frames));
+        }
+        EXPECT_TRUE(whole_frames(dir.path()));
+        EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    }
+}
+
+// A music file that cannot be played is reported with its reason, and the
+// demo plays on without it.
+TEST_F(KelvaraRun, MusicThatCannotBePlayedIsReported) {
+    PrivateDisplay open_display;
+    ASSERT_FALSE(open_display.name().empty());
+    const std::string line = "E: data/music/tidemoor.ogg: ";
+    struct Case {
+        const char* name;
+        bool made;
+        SpecialFile kind;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"removed", false, SpecialFile::fifo, "",
+         "could not open input file for reading: No such file or directory"},
+        {"empty", false, SpecialFile::fifo, "",
+         "input file does not appear to be an valid bitstream: the file holds no Vorbis data"},
+        {"a directory", true, SpecialFile::directory, "",
+         "could not open input file for reading: Is a directory"},
+        {"unreadable", true, SpecialFile::unreadable, "",
+         "could not open input file for reading: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir("0 START_PART pipes\n200 END\n");
+        fs::create_directory(dir.file("data/music"));
+        const std::string music = dir.file("data/music/tidemoor.ogg");
+        if (c.made) {
+            ASSERT_TRUE(make_special_file(music, c.kind));
+        } else if (std::string(c.name) == "empty") {
+            write_file(music, "");
+        }
+        open_to_all(dir.file("data/music"));
+        RunResult r = run_as_reader({"-r"}, open_display.name());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(has_line(r.err, line + c.message + "; the demo plays on without music"))
+            << r.err;
+        EXPECT_EQ(shots_in(dir.path()).size(), 5u);
+    }
+}
+
+// Files of 2 GB (sparse: they take no room) cost neither gigabytes nor
+// minutes: start-up goes on, or stops cleanly, within the limit of a hang,
+// and the program's peak resident size stays under twice a normal run's.
+TEST_F(KelvaraRun, HugeFilesCostNeitherMemoryNorTime) {
+    const std::int64_t huge = std::int64_t(2) << 30;
+    const std::string track = encode_tones({{22050, 1, 22050}});
+    auto prepare = [&] {
+        renew(dir);
+        make_run_dir("0 START_PART space\n200 END\n");
+        fs::create_directory(dir.file("data/music"));
+        write_file(dir.file("data/music/tidemoor.ogg"), track);
+    };
+    prepare();
+    RunResult normal = run({"-r"});
+    ASSERT_EQ(normal.status, 0) << normal.err;
+    ASSERT_GT(normal.peak_rss_kb, 0);
+
+    struct Case {
+        const char* name;
+        const char* path;
+        int status;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"korvite.conf",
+         "korvite.conf",
+         1,
+         {"E: korvite.conf: 2147483648 bytes, more than an option file may hold (4194304 bytes)",
+          "E: load_graphics_context_config: could not load config file"}},
+        {"a particle file",
+         "data/stars.psys",
+         0,
+         {"E: data/stars.psys: 2147483648 bytes, more than an option file may hold (4194304 "
+          "bytes)",
+          "E: Error loading particle file: data/stars.psys"}},
+        {"the music after its track", "data/music/tidemoor.ogg", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        const std::string path = dir.file(c.path);
+        if (!file_exists(path)) {
+            write_file(path, "psize:1\n");
+        }
+        ASSERT_EQ(truncate(path.c_str(), huge), 0);
+        RunResult r = run_program(kelvara, {"-r"}, dir.path(), program_env(), hang_limit_ms);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const std::string& m : c.messages) {
+            EXPECT_TRUE(has_line(r.err, m)) << r.err;
+        }
+        EXPECT_EQ(r.err.find("tidemoor.ogg: "), std::string::npos) << r.err;
+        EXPECT_LT(r.peak_rss_kb, 2 * normal.peak_rss_kb) << "a normal run: " << normal.peak_rss_kb;
     }
 }
 

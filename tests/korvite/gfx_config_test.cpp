@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -80,8 +82,7 @@ TEST_F(ConfigTest, AcceptedFiles) {
         {"trailing comment", "bpp = 32 ; colour\nzbuffer=24", with(640, 480, 32, 24, 8)},
         {"names in capitals are ignored", "FULLSCREEN=true\nBpp=32\n", defaults},
         {"unknown names are ignored", "gamma=2.2\nbpp=32\n", with(640, 480, 32, 16, 8)},
-        {"a line without = ends the options", "bpp=32\nzbuffer\nstencil=0\n",
-         with(640, 480, 32, 16, 8)},
+        {"trailing blank and comment lines", "bpp=32\n\n  \n; end\n\n", with(640, 480, 32, 16, 8)},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -97,6 +98,34 @@ TEST_F(ConfigTest, AcceptedFiles) {
         EXPECT_EQ(p->stencil_bits, k.expected.stencil);
         EXPECT_EQ(p->fullscreen, k.expected.fullscreen);
         EXPECT_EQ(p->dont_care_flags, k.expected.dont_care);
+    }
+}
+
+// A line without '=' ends the options: what follows is not read, and a
+// warning names the file and the line.
+TEST_F(ConfigTest, OptionsThatEndBeforeTheEndOfTheFileAreReported) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {"a line without =", "bpp=32\nzbuffer\nstencil=0\n", 2, with(640, 480, 32, 16, 8)},
+        {"after comments and blank lines", "; conf\n\nbpp=32\n  \nstencil 0\n", 5,
+         with(640, 480, 32, 16, 8)},
+        {"a file cut in half", "bpp=32\nzbuf", 2, with(640, 480, 32, 16, 8)},
+        {"random bytes", std::string("\x9C\x01\xFF\0\x7Fz", 6), 1, defaults},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string err;
+        GraphicsInitParameters* p = load(k.text, &err);
+        ASSERT_NE(p, nullptr) << err;
+        EXPECT_EQ(err, "W: load_graphics_context_config: the options of korvite.conf end at line " +
+                           std::to_string(k.line) + ", before the end of the file\n");
+        EXPECT_EQ(p->bpp, k.expected.bpp);
+        EXPECT_EQ(p->stencil_bits, k.expected.stencil);
     }
 }
 
@@ -120,6 +149,17 @@ TEST_F(ConfigTest, MissingFileIsReportedToConsoleAndLog) {
     const std::string line = "E: load_graphics_context_config: could not load config file\n";
     EXPECT_EQ(GetCapturedStderr(), line);
     EXPECT_EQ(read_file("korvite.log"), line);
+}
+
+// Too large a file is refused before it is read, with a line of its own.
+TEST_F(ConfigTest, HugeFileIsRefused) {
+    write_file("korvite.conf", "bpp=32\n");
+    ASSERT_EQ(truncate("korvite.conf", std::int64_t(2) << 30), 0);
+    CaptureStderr();
+    EXPECT_EQ(load_graphics_context_config("korvite.conf"), nullptr);
+    EXPECT_EQ(GetCapturedStderr(),
+              "E: korvite.conf: 2147483648 bytes, more than an option file may hold (4194304 "
+              "bytes)\nE: load_graphics_context_config: could not load config file\n");
 }
 
 TEST_F(ConfigTest, FullscreenKeepsTheLastParsedValue) {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <poll.h>
 #include <set>
@@ -466,17 +467,19 @@ TEST_F(StartUpFailureTest, RequestsTheOnlyVisualCannotMeet) {
     struct Case {
         const char* name;
         const char* conf;
-        const char* error;
+        const char* error; // every line
     };
     const Case cases[] = {
+        // Xvfb's visuals all have 24 depth bits.
         {"the default 16-bit z-buffer", "resolution=128x128\n",
-         "E: init_graphics: Could not set requested exact zbuffer depth"},
+         "E: init_graphics: Could not set requested exact zbuffer depth\n"
+         "E: init_graphics: requested 16 depth bits, obtained 24\n"},
         {"no visual, also after the retry", "zbuffer=24\nstencil=16\n",
-         "E: init_graphics: Could not set requested video mode"},
+         "E: init_graphics: Could not set requested video mode\n"},
         {"24 bits in full screen", "fullscreen=true\nbpp=24\nzbuffer=24\n",
-         "E: init_graphics: Tried to set unsupported pixel format: 24 bpp"},
+         "E: init_graphics: Tried to set unsupported pixel format: 24 bpp\n"},
         {"16 bits in full screen get 8-8-8", "fullscreen=true\nresolution=640x480\nzbuffer=24\n",
-         "E: init_graphics: Could not set requested exact bpp mode"},
+         "E: init_graphics: Could not set requested exact bpp mode\n"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -485,13 +488,35 @@ TEST_F(StartUpFailureTest, RequestsTheOnlyVisualCannotMeet) {
         ASSERT_NE(p, nullptr);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(create_graphics_context(*p));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(k.error) + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), k.error);
         EXPECT_FALSE(gc_valid);
-        std::vector<std::string> log = lines_of(read_file("korvite.log"));
-        ASSERT_FALSE(log.empty());
-        EXPECT_EQ(log.back(), k.error);
+        const std::string log = read_file("korvite.log");
+        const std::string error = k.error;
+        ASSERT_GE(log.size(), error.size());
+        EXPECT_EQ(log.substr(log.size() - error.size()), error);
         SDL_Quit();
     }
+}
+
+// SDL's own reason follows its failure, on a line of its own.
+TEST_F(StartUpFailureTest, SdlThatCannotStartSaysWhy) {
+    const std::string driver = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
+    setenv("SDL_VIDEODRIVER", "nosuchdriver", 1);
+    write_file("korvite.conf", "resolution=128x128\nzbuffer=24\n");
+    GraphicsInitParameters* p = load_graphics_context_config("korvite.conf");
+    ASSERT_NE(p, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(create_graphics_context(*p));
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string reason = SDL_GetError();
+    if (driver.empty()) {
+        unsetenv("SDL_VIDEODRIVER");
+    } else {
+        setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    }
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(err, "E: init_graphics: Could not initialize SDL library.\nE: init_graphics: " +
+                       reason + "\n");
 }
 
 // This driver has no visual with a 32-bit z-buffer and 8 stencil bits, so the

@@ -175,7 +175,8 @@ TEST_F(JpegTest, ExifFirstFileIsNotRecognised) {
 
     CaptureStderr();
     EXPECT_FALSE(load_picture("exif.jpg").loaded);
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(GetCapturedStderr(),
+              "E: Image loading error: exif.jpg is not a PNG, JFIF JPEG or TGA 2.0 file\n");
 
     FILE* fp = std::fopen("exif.jpg", "rb");
     ASSERT_NE(fp, nullptr);
@@ -209,7 +210,11 @@ TEST_F(JpegTest, DamagedFileGivesLibjpegMessageAndNoPicture) {
         write_file("bad.jpg", c.bytes);
         CaptureStderr();
         EXPECT_FALSE(load_picture("bad.jpg").loaded);
-        EXPECT_NE(GetCapturedStderr().find(c.message), std::string::npos);
+        // libjpeg's message names no file: the next line does.
+        EXPECT_EQ(GetCapturedStderr(),
+                  std::string(c.message) +
+                      "\nE: Image loading error: the message above is about bad.jpg, which "
+                      "gives no picture\n");
     }
 }
 
@@ -222,7 +227,8 @@ TEST_F(JpegTest, TruncatedScanStillGivesThePicture) {
     ASSERT_TRUE(p.loaded);
     EXPECT_EQ(p.width, 64);
     EXPECT_EQ(p.height, 64);
-    EXPECT_NE(err.find("Premature end of JPEG file"), std::string::npos);
+    EXPECT_EQ(err, "Premature end of JPEG file\n"
+                   "W: Image loading warning: the message above is about cut.jpg\n");
 }
 
 TEST_F(JpegTest, ForgedFrameSizeIsRefusedBeforeAllocating) {

@@ -54,7 +54,8 @@ TEST_F(PngTest, ReadsEightBitRgbAndRgba) {
     }
 }
 
-TEST_F(PngTest, OtherKindsAreRefusedSilently) {
+// Refused with a line that says which file and why.
+TEST_F(PngTest, OtherKindsAreRefusedNamingTheirKind) {
     struct Case {
         const char* name;
         const char* channels;
@@ -70,6 +71,7 @@ TEST_F(PngTest, OtherKindsAreRefusedSilently) {
         {"16-bit RGB", "rgb", "PNG48:a.png", 2, 16},
         {"16-bit RGBA", "rgba", "PNG64:a.png", 6, 16},
     };
+    const char* const kinds[] = {"grey", "", "RGB", "palette", "grey with alpha", "", "RGBA"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(magick_write(test_pattern(5, 4, true), c.channels, c.output));
@@ -78,7 +80,11 @@ TEST_F(PngTest, OtherKindsAreRefusedSilently) {
         ASSERT_EQ(png_bit_depth(file), c.bit_depth);
         CaptureStderr();
         EXPECT_FALSE(load_picture("a.png").loaded);
-        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(GetCapturedStderr(), "E: Image loading error: a.png is a PNG of colour type " +
+                                           std::to_string(c.color_type) + " (" +
+                                           kinds[c.color_type] + ") and bit depth " +
+                                           std::to_string(c.bit_depth) +
+                                           "; only 8-bit RGB and RGBA pictures are read\n");
     }
 }
 
@@ -93,7 +99,12 @@ TEST_F(PngTest, TruncatedFileIsRefused) {
         write_file("cut.png", file.substr(0, cut));
         CaptureStderr();
         EXPECT_FALSE(load_picture("cut.png").loaded);
-        EXPECT_NE(GetCapturedStderr().find("libpng error"), std::string::npos);
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(err.rfind("libpng error: ", 0), 0u) << err;
+        const std::string named = "\nE: Image loading error: the message above is about cut.png, "
+                                  "which gives no picture\n";
+        ASSERT_GE(err.size(), named.size());
+        EXPECT_EQ(err.substr(err.size() - named.size()), named);
     }
 }
 
@@ -112,6 +123,24 @@ TEST_F(PngTest, PictureAboveTheSizeLimitIsRefused) {
     CaptureStderr();
     EXPECT_FALSE(load_picture("wide.png").loaded);
     EXPECT_NE(GetCapturedStderr().find("16385x1 pixels is not supported"), std::string::npos);
+}
+
+// A damaged ancillary chunk is only a warning of libpng's: the picture
+// loads, and the next line names the file.
+TEST_F(PngTest, LibpngWarningIsFollowedByTheFilesName) {
+    Picture given = test_pattern(4, 3, false);
+    ASSERT_TRUE(magick_write(given, "rgb", "PNG24:a.png"));
+    std::string file = read_file("a.png");
+    const std::string text = std::string("Comment\0hello", 13);
+    const std::string chunk = std::string("\0\0\0", 3) + static_cast<char>(text.size()) + "tEXt" +
+                              text + "\xDE\xAD\xBE\xEF"; // not its checksum
+    const std::size_t after_ihdr = 8 + 4 + 4 + 13 + 4;
+    write_file("text.png", file.substr(0, after_ihdr) + chunk + file.substr(after_ihdr));
+    CaptureStderr();
+    EXPECT_TRUE(same_pixels(load_picture("text.png"), given));
+    EXPECT_EQ(GetCapturedStderr(),
+              "libpng warning: tEXt: CRC error\n"
+              "W: Image loading warning: the message above is about text.png\n");
 }
 
 TEST_F(PngTest, SignatureNeedsEightBytes) {

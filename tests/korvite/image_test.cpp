@@ -1,6 +1,7 @@
 #include "korvite/image.h"
 
 #include "korvite/image_fixtures.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -36,15 +37,33 @@ TEST_F(ImageTest, MissingFileGivesMessage) {
     EXPECT_EQ(GetCapturedStderr(), "Image loading error: could not open file no/such.png\n");
 }
 
-TEST_F(ImageTest, UnrecognisedFilesGiveNullSilently) {
-    const std::string contents[] = {"", "hello", std::string(17, 'x'), "TRUEVISION-XFILE.",
-                                    "BM a bitmap of sorts, long enough"};
+// Also an empty file, and a TGA whose footer lacks its final zero byte.
+TEST_F(ImageTest, UnrecognisedFilesGiveNullWithALineNamingThem) {
+    const std::string contents[] = {"",
+                                    "hello",
+                                    std::string(17, 'x'),
+                                    "TRUEVISION-XFILE.",
+                                    "BM a bitmap of sorts, long enough",
+                                    std::string(30, '\0') + "TRUEVISION-XFILE."};
     for (const std::string& bytes : contents) {
         SCOPED_TRACE(bytes);
         write_file("x.img", bytes);
         CaptureStderr();
         EXPECT_FALSE(load_picture("x.img").loaded);
-        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(GetCapturedStderr(),
+                  "E: Image loading error: x.img is not a PNG, JFIF JPEG or TGA 2.0 file\n");
+    }
+}
+
+// Nothing but a regular file is read: the others are as good as missing,
+// and none of them blocks.
+TEST_F(ImageTest, FilesThatAreNotRegularAreMissingFiles) {
+    for (const SpecialFileCase& c : non_regular_files()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(make_special_file("x.png", c.kind));
+        CaptureStderr();
+        EXPECT_FALSE(load_picture("x.png").loaded);
+        EXPECT_EQ(GetCapturedStderr(), "Image loading error: could not open file x.png\n");
     }
 }
 

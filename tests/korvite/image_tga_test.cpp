@@ -159,7 +159,8 @@ TEST_F(TgaTest, ReadsImageMagickFilesOnceTheyHaveTheFooter) {
 
         CaptureStderr();
         EXPECT_FALSE(load_picture(path).loaded);
-        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_EQ(GetCapturedStderr(),
+                  "E: Image loading error: " + path + " is not a PNG, JFIF JPEG or TGA 2.0 file\n");
 
         write(path, bytes + footer);
         EXPECT_TRUE(same_pixels(load_picture(path), given));
@@ -212,7 +213,8 @@ TEST_F(TgaTest, FileWithoutFooterIsNotRecognised) {
     std::string path = write("a.tga", tga_bytes(h, bgr(1, 2, 3), false));
     CaptureStderr();
     EXPECT_FALSE(load_picture(path).loaded);
-    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(GetCapturedStderr(),
+              "E: Image loading error: " + path + " is not a PNG, JFIF JPEG or TGA 2.0 file\n");
 }
 
 // Only a crafted file keeps its footer without its pixels: each is refused

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // Particle-system files written into a scratch directory (which also takes the
@@ -102,14 +104,14 @@ protected:
         psys::set_curve_lookup(fake_curve_lookup);
     }
 
-    // Reads text as a file into a record of defaults; err receives what
-    // reached standard error.
+    // Reads text as the file "test.psys" into a record of defaults; err
+    // receives what reached standard error.
     ParticleSysParams load(const std::string& text, std::string* err = nullptr,
                            bool* result = nullptr) {
         write_file(dir.file("test.psys"), text);
         ParticleSysParams p;
         CaptureStderr();
-        bool ok = psys::load_particle_sys_params(dir.file("test.psys").c_str(), &p);
+        bool ok = psys::load_particle_sys_params("test.psys", &p);
         std::string out = GetCapturedStderr();
         if (err) {
             *err = out;
@@ -133,7 +135,7 @@ TEST_F(PsysFileTest, FileLinesSetTheirFields) {
     };
     const Case cases[] = {
         {"comments only: all defaults", "# a particle system\n\n#   nothing else\n",
-         [](ParticleSysParams&) {}, ""},
+         [](ParticleSysParams&) {}, "W: psys: test.psys sets no particle-system key\n"},
         {"colour without alpha is transparent", "color:1,0.5,0\n",
          [](ParticleSysParams& p) { p.color_start = p.color_end = Color(1, 0.5f, 0, 0); }, ""},
         {"colour clamped", "color:2,1,1,1\ncolor_end:0.5,-3,0.25,0.75\n",
@@ -174,7 +176,8 @@ TEST_F(PsysFileTest, FileLinesSetTheirFields) {
         {"blanks and tabs removed", "shoot : 0, 1.5,\t0\t# up\n",
          [](ParticleSysParams& p) { p.shoot.y = Fuzzy(1.5f, 0); }, ""},
         {"line without a colon ends the reading", "psize:5\nno colon here\nlife:3\n",
-         [](ParticleSysParams& p) { p.psize.num = 5; }, ""},
+         [](ParticleSysParams& p) { p.psize.num = 5; },
+         "W: psys: the options of test.psys end at line 2, before the end of the file\n"},
         {"last duplicate wins", "psize:5\nlife:1\npsize:7\n",
          [](ParticleSysParams& p) {
              p.psize.num = 7;
@@ -212,8 +215,8 @@ TEST_F(PsysFileTest, FileLinesSetTheirFields) {
          "E: psys: invalid number for grav: 1,nan,0\n"
          "E: psys: invalid number for color: 1,1,1e39,1\n"
          "E: psys: invalid number for halo_color: inf\n"},
-        {"unknown and miscased keys skipped quietly", "sparkle:1\nPSIZE:3\n",
-         [](ParticleSysParams&) {}, ""},
+        {"unknown and miscased keys set nothing", "sparkle:1\nPSIZE:3\n", [](ParticleSysParams&) {},
+         "W: psys: test.psys sets no particle-system key\n"},
         {"textures and curve through the look-ups",
          "tex:spark.png\nhalo:label.png\nspawn_offset_curve:arc.curve\n",
          [](ParticleSysParams& p) {
@@ -240,6 +243,47 @@ TEST_F(PsysFileTest, FileLinesSetTheirFields) {
         expect_params(p, expected);
         EXPECT_EQ(err, c.message);
     }
+}
+
+// A damaged file is read as the format says, and says so: once where the
+// options end before the end of the file, once when no key is set at all.
+TEST_F(PsysFileTest, DamagedFilesAreReported) {
+    const std::string stop = "W: psys: the options of test.psys end at line ";
+    const std::string no_key = "W: psys: test.psys sets no particle-system key\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an empty file", "", no_key},
+        {"cut in half", "# sparks\npsize:20\nlife:3\nbirth-ra",
+         stop + "4, before the end of the file\n"},
+        {"random bytes", std::string("\x8F\x03\xC1\0\x7F\n\x12", 7),
+         stop + "1, before the end of the file\n" + no_key},
+        {"trailing blank lines", "psize:20\n\n   \n\t\n# end\n\n", ""},
+        {"two lines without a colon", "psize:1\nfirst\nsecond\n",
+         stop + "2, before the end of the file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string err;
+        bool ok = false;
+        load(c.text, &err, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(err, c.message);
+    }
+}
+
+// An echoed value is cut: a number of three million digits would fill the
+// console and the log.
+TEST_F(PsysFileTest, EchoedInvalidNumbersAreCut) {
+    const std::string digits(3000000, '7');
+    std::string err;
+    ParticleSysParams p = load("psize:" + digits + "\nlife:" + std::string(64, 'x') + "\n", &err);
+    EXPECT_EQ(p.psize.num, ParticleSysParams().psize.num);
+    EXPECT_EQ(err, "E: psys: invalid number for psize: " + digits.substr(0, 64) + "...\n" +
+                       "E: psys: invalid number for life: " + std::string(64, 'x') + "\n");
 }
 
 TEST_F(PsysFileTest, EveryKeyReachesItsField) {
@@ -330,6 +374,13 @@ TEST_F(PsysFileTest, UnopenableFileIsFalseAndChangesNothing) {
     p.shoot.x = Fuzzy(2, 0);
     EXPECT_FALSE(psys::load_particle_sys_params(dir.file("missing.psys").c_str(), &p));
     EXPECT_FALSE(psys::load_particle_sys_params(dir.path().c_str(), &p));
+    // Too large a file is refused by its size (with a line naming it).
+    write_file(dir.file("huge.psys"), "psize:1\n");
+    ASSERT_EQ(truncate(dir.file("huge.psys").c_str(), std::int64_t(2) << 30), 0);
+    CaptureStderr();
+    EXPECT_FALSE(psys::load_particle_sys_params("huge.psys", &p));
+    EXPECT_EQ(GetCapturedStderr(), "E: huge.psys: 2147483648 bytes, more than an option file may "
+                                   "hold (4194304 bytes)\n");
     EXPECT_EQ(p.psize.num, 5);
     EXPECT_EQ(p.shoot.x.num, 2);
 }

@@ -460,6 +460,22 @@ TEST_F(PsysTest, BirthsAreLimited) {
     EXPECT_FALSE(std::isnan(nan_rate.fraction));
 }
 
+// A clock set back, as when the script starts a part again, gives a negative
+// count of births: nothing is born, and there is no flood to report.
+TEST_F(PsysTest, ClockSetBackMakesNoBirthsAndNoWarning) {
+    Probe ps;
+    ParticleSysParams p = still();
+    p.life = Fuzzy(100, 0);
+    p.birth_rate = Fuzzy(1e6f, 0);
+    ps.set_params(p);
+    at(ps, 20000);
+    CaptureStderr();
+    at(ps, 100);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_TRUE(ps.particles.empty());
+    EXPECT_TRUE(std::isfinite(ps.fraction));
+}
+
 // The end of the millisecond clock: the emitter's time stays a keyed time.
 TEST_F(PsysTest, LastClockTimeUpdates) {
     Probe ps;

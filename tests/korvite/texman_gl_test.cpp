@@ -87,7 +87,9 @@ TEST_F(TexManTest, FilesThatCannotBeLoadedGiveNull) {
     CaptureStderr();
     EXPECT_EQ(get_texture("text.png"), nullptr);
     EXPECT_EQ(get_texture("missing.png"), nullptr);
-    EXPECT_EQ(GetCapturedStderr(), "Image loading error: could not open file missing.png\n");
+    EXPECT_EQ(GetCapturedStderr(),
+              "E: Image loading error: text.png is not a PNG, JFIF JPEG or TGA 2.0 file\n"
+              "Image loading error: could not open file missing.png\n");
 }
 
 TEST_F(TexManTest, LoadedTexturesAreSharedOnlyOnceRegistered) {

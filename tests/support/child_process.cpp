@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -65,8 +66,7 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 ChildProcess::~ChildProcess() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        ended(-1);
+        reap(0);
     }
 }
 
@@ -106,16 +106,18 @@ bool ChildProcess::start(const std::string& exe, const std::vector<std::string>&
     return true;
 }
 
-bool ChildProcess::running() {
-    if (pid_ <= 0) {
+bool ChildProcess::reap(int options) {
+    int ws = 0;
+    rusage usage = {};
+    if (wait4(pid_, &ws, options, &usage) != pid_) {
         return false;
     }
-    int ws = 0;
-    if (waitpid(pid_, &ws, WNOHANG) != pid_) {
-        return true;
-    }
-    ended(WIFEXITED(ws) ? WEXITSTATUS(ws) : -1);
-    return false;
+    ended(WIFEXITED(ws) ? WEXITSTATUS(ws) : -1, usage.ru_maxrss);
+    return true;
+}
+
+bool ChildProcess::running() {
+    return pid_ > 0 && !reap(WNOHANG);
 }
 
 bool ChildProcess::send_signal(int sig) {
@@ -127,14 +129,14 @@ bool ChildProcess::wait(int timeout_ms) {
         return true;
     }
     kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    ended(-1);
+    reap(0);
     return false;
 }
 
-void ChildProcess::ended(int status) {
+void ChildProcess::ended(int status, long peak_rss_kb) {
     pid_ = -1;
     status_ = status;
+    peak_rss_kb_ = peak_rss_kb;
     const std::vector<std::string> reports = mesa_error_lines(err());
     if (!reports.empty()) {
         std::string lines;
@@ -157,10 +159,10 @@ RunResult run_program(const std::string& exe, const std::vector<std::string>& ar
                       const std::string& dir, const std::vector<std::string>& env, int timeout_ms) {
     ChildProcess child;
     if (!child.start(exe, args, dir, env)) {
-        return {-1, "", ""};
+        return {-1, "", "", 0};
     }
     EXPECT_TRUE(child.wait(timeout_ms)) << exe << " still ran after " << timeout_ms << " ms";
-    return {child.status(), child.out(), child.err()};
+    return {child.status(), child.out(), child.err(), child.peak_rss_kb()};
 }
 
 bool wait_until(const std::function<bool()>& condition, int timeout_ms) {

@@ -37,15 +37,20 @@ public:
 
     // Its exit status (255 for exit(-1)), or -1 when it was ended by a signal.
     int status() const { return status_; }
+    // Its peak resident size in kB (wait4's ru_maxrss) once it has ended.
+    long peak_rss_kb() const { return peak_rss_kb_; }
     std::string out() const;
     std::string err() const;
 
 private:
     // Records the end and checks the standard error for GL errors.
-    void ended(int status);
+    void ended(int status, long peak_rss_kb);
+    // Waits for the program's end (blocking or not); false while it runs.
+    bool reap(int options);
 
     pid_t pid_ = -1;
     int status_ = -1;
+    long peak_rss_kb_ = 0;
     std::string name_, out_path_, err_path_;
 };
 
@@ -54,6 +59,7 @@ struct RunResult {
     int status;
     std::string out;
     std::string err;
+    long peak_rss_kb;
 };
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
                       const std::string& dir, const std::vector<std::string>& env = {},
