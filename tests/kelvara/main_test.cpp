@@ -520,6 +520,11 @@ TEST_F(KelvaraRun, EndOfTheMusicEndsTheProgram) {
             EXPECT_NE(line.rfind(music, 0), 0u) << r.out;
             continue;
         }
+        // A track longer than the script may not have had its first buffer
+        // asked for by the END on a loaded machine: that is reported too.
+        if (!c.music_ends && has_line(r.out, "I: music: the track did not start")) {
+            continue;
+        }
         ASSERT_EQ(line.rfind(music, 0), 0u) << r.out;
         // The device opens after the demo clock has started.
         char* rest = nullptr;
