@@ -15,9 +15,11 @@
 #include "math/scalar.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -107,6 +109,12 @@ void ParticleSystem::update(const Vector3&) {
         return;
     }
 
+    if (count < 0) {
+        // Born at a time that has not come again, they would otherwise live
+        // on until the clock reached their birth once more: a part played
+        // again would keep the particles of every earlier play.
+        drop_born_after(gt);
+    }
     if (n > 0) {
         give_births(n, emitter);
     }
@@ -200,6 +208,15 @@ void ParticleSystem::step_particles(long count) {
         }
     }
     particles.resize(kept);
+}
+
+// The others keep their order.
+void ParticleSystem::drop_born_after(float t) {
+    const auto later = std::stable_partition(
+        particles.begin(), particles.end(),
+        [t](const std::unique_ptr<BillboardParticle>& p) { return p->birth_time <= t; });
+    std::move(later, particles.end(), std::back_inserter(spare));
+    particles.erase(later, particles.end());
 }
 
 void ParticleSystem::draw() const {
