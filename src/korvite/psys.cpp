@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <utility>
 
 namespace {
@@ -210,13 +209,15 @@ void ParticleSystem::step_particles(long count) {
     particles.resize(kept);
 }
 
-// The others keep their order.
+// The others keep their order. The dropped are freed, not kept for the next
+// births: a play that starts again would otherwise hold the whole of the
+// last play's particles from its start on, a step above the first play.
 void ParticleSystem::drop_born_after(float t) {
-    const auto later = std::stable_partition(
-        particles.begin(), particles.end(),
-        [t](const std::unique_ptr<BillboardParticle>& p) { return p->birth_time <= t; });
-    std::move(later, particles.end(), std::back_inserter(spare));
-    particles.erase(later, particles.end());
+    particles.erase(std::stable_partition(particles.begin(), particles.end(),
+                                          [t](const std::unique_ptr<BillboardParticle>& p) {
+                                              return p->birth_time <= t;
+                                          }),
+                    particles.end());
 }
 
 void ParticleSystem::draw() const {
