@@ -42,6 +42,41 @@ cut_script() {
     mv "$script.cut" "$script"
 }
 
+# Makes the data set's demo script play its whole timeline the given number
+# of times over, each play starting where the one before ends (at its END),
+# with the effects' start times moved along. A part is renamed once, in the
+# first play, and only the last play ends the demo.
+repeat_script() {
+    [[ $2 =~ ^[1-9][0-9]*$ ]] || {
+        echo "a number of plays is a whole number from 1, not \"$2\"" >&2
+        return 1
+    }
+    local script=$1/demoscript
+    awk -v plays="$2" '
+        function ms(word) { return word ~ /^[0-9]+s/ ? word * 1000 : word + 0 }
+        /^[ \t]*(#|$)/ { next }
+        { line[++n] = $0; t[n] = ms($1) }
+        $2 == "END" && end == "" { end = t[n] }
+        END {
+            if (end == "") {
+                print "the demo script has no END" >"/dev/stderr"
+                exit 1
+            }
+            for (p = 0; p < plays; p++) {
+                for (i = 1; i <= n; i++) {
+                    $0 = line[i]
+                    if (($2 == "RENAME_PART" && p > 0) || ($2 == "END" && p < plays - 1))
+                        continue
+                    $1 = t[i] + p * end
+                    if ($2 == "FX" && $4 ~ /^[0-9]/)
+                        $4 = ms($4) + p * end
+                    print
+                }
+            }
+        }' "$script" >"$script.loop"
+    mv "$script.loop" "$script"
+}
+
 # Runs the command with the demo's video driver and, unless a sound device
 # or driver is there, SDL's dummy audio driver, which plays in real time.
 with_demo_drivers() {

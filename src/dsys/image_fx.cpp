@@ -31,6 +31,12 @@ bool in_window(std::uint32_t t, const dsys::ImageFx& fx, bool end_included) {
     return end_included ? t - fx.time <= fx.duration : t - fx.time < fx.duration;
 }
 
+// Past the window [time, time + duration), or with the end included; the
+// window's own test, so that it holds for every later time too.
+bool past_window(std::uint32_t t, const dsys::ImageFx& fx, bool end_included) {
+    return t >= fx.time && !in_window(t, fx, end_included);
+}
+
 // Seconds since the start divided by the duration in seconds, as a float.
 float window_fraction(std::uint32_t t, const dsys::ImageFx& fx, float* seconds) {
     *seconds = static_cast<float>(t - fx.time) / 1000.0f;
@@ -98,6 +104,10 @@ bool ImageFx::parse_script_args(const char** args) {
     return true;
 }
 
+bool ImageFx::finished(std::uint32_t) const {
+    return false;
+}
+
 void ImageFx::set_time(std::uint32_t t) {
     time = t;
 }
@@ -112,6 +122,10 @@ void FxNegative::apply(std::uint32_t demo_time) {
     }
 }
 
+bool FxNegative::finished(std::uint32_t demo_time) const {
+    return past_window(demo_time, *this, true);
+}
+
 bool FxFlash::parse_script_args(const char** args) {
     if (!ImageFx::parse_script_args(args)) {
         return false;
@@ -121,6 +135,15 @@ bool FxFlash::parse_script_args(const char** args) {
 
 void FxFlash::apply(std::uint32_t demo_time) {
     flash(demo_time, time, duration, color);
+}
+
+// The flash ends half its duration after its peak. dsys::flash compares
+// signed times, so a flash that begins before time 0 shows again at the end
+// of the clock's range, and one that ends past it never ends: neither
+// finishes.
+bool FxFlash::finished(std::uint32_t demo_time) const {
+    const std::uint32_t h = duration / 2;
+    return time >= h && std::uint64_t{demo_time} >= std::uint64_t{time} + h;
 }
 
 void FxFlash::set_color(const Color& c) {
@@ -201,6 +224,10 @@ void FxFade::apply(std::uint32_t demo_time) {
     }
 }
 
+bool FxFade::finished(std::uint32_t demo_time) const {
+    return past_window(demo_time, *this, false);
+}
+
 FxOverlay::~FxOverlay() {
     delete shader;
 }
@@ -241,6 +268,10 @@ void FxOverlay::apply(std::uint32_t demo_time) {
     overlay(texture, Vector2(0, 0), Vector2(1, 1), Color(1.0f, 1.0f, 1.0f, 1.0f), shader, true);
 }
 
+bool FxOverlay::finished(std::uint32_t demo_time) const {
+    return past_window(demo_time, *this, false);
+}
+
 void FxOverlay::set_texture(Texture* t) {
     texture = t;
 }
@@ -269,7 +300,13 @@ void apply_image_fx(std::uint32_t demo_time) {
     // The next entry is taken before each call, so an effect may remove
     // itself while it is applied.
     for (auto it = fx_list.begin(); it != fx_list.end();) {
-        ImageFx* fx = *it++;
+        ImageFx* fx = *it;
+        if (fx->finished(demo_time)) {
+            it = fx_list.erase(it);
+            delete fx;
+            continue;
+        }
+        ++it;
         fx->apply(demo_time);
     }
 }

@@ -27,6 +27,10 @@ public:
     virtual void set_duration(std::uint32_t duration);
     // Draws when demo_time lies inside the effect's window.
     virtual void apply(std::uint32_t demo_time) = 0;
+    // True once demo_time is past the window, so that the effect draws
+    // nothing then or at any later time. An effect of the script's kinds is
+    // then deleted from the list; any other kind stays in it.
+    virtual bool finished(std::uint32_t demo_time) const;
 };
 
 // The whole screen inverted from time to time + duration, both included.
@@ -34,6 +38,7 @@ class FxNegative : public ImageFx {
 public:
     ~FxNegative() override = default;
     void apply(std::uint32_t demo_time) override;
+    bool finished(std::uint32_t demo_time) const override;
 };
 
 // A full-screen flash centred on time, as dsys::flash draws it; an optional
@@ -45,6 +50,7 @@ public:
     ~FxFlash() override = default;
     bool parse_script_args(const char** args) override;
     void apply(std::uint32_t demo_time) override;
+    bool finished(std::uint32_t demo_time) const override;
     virtual void set_color(const Color& color);
 };
 
@@ -64,6 +70,7 @@ public:
     ~FxFade() override = default;
     bool parse_script_args(const char** args) override;
     void apply(std::uint32_t demo_time) override;
+    bool finished(std::uint32_t demo_time) const override;
 };
 
 // A texture over the whole screen from time to time + duration (end
@@ -84,20 +91,25 @@ public:
 
     bool parse_script_args(const char** args) override;
     void apply(std::uint32_t demo_time) override;
+    bool finished(std::uint32_t demo_time) const override;
     virtual void set_texture(Texture* texture);
     // Takes the program over, deleting the one it replaces.
     virtual void set_shader(GfxProg* shader);
 };
 
 // The effects in the order the script added them. The list is never
-// destroyed: its effects live, and stay reachable, until the process ends.
+// destroyed: its effects live, and stay reachable, until the process ends or
+// until their window is over (ImageFx::finished), so a script that plays a
+// long time does not pile up effects that no longer draw, and the programs
+// of their shaders.
 extern std::list<ImageFx*>& fx_list;
 
 void add_image_fx(ImageFx* fx);
 // Removes the first entry of the effect, without deleting it; nothing when it
 // is not in the list.
 void remove_image_fx(ImageFx* fx);
-// Applies every effect in list order.
+// Applies every effect in list order; a finished one is deleted and leaves
+// the list instead.
 void apply_image_fx(std::uint32_t demo_time);
 
 } // namespace dsys

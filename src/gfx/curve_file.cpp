@@ -298,6 +298,26 @@ bool save_curve(char const* path, Curve const* curve) {
     return true;
 }
 
+bool curve_text(Curve const* curve, std::string* text) {
+    const char* kind = kind_name(curve);
+    if (!kind) {
+        return false;
+    }
+    char* buf = nullptr;
+    size_t size = 0;
+    std::FILE* fp = open_memstream(&buf, &size);
+    if (!fp) {
+        return false;
+    }
+    const bool written = write_curve(fp, kind, curve);
+    const bool ok = std::fclose(fp) == 0 && written;
+    if (ok) {
+        text->assign(buf, size);
+    }
+    std::free(buf);
+    return ok;
+}
+
 Curve* load_curve(char const* path) {
     File file(open_data_file(path));
     if (!file) {

@@ -5,6 +5,8 @@
 
 #include "gfx/curve.h"
 
+#include <string>
+
 // Receives each message of the curve-file functions as one formatted text
 // with no prefix and no line end of its own.
 typedef void (*CurveMessageSink)(const char* text);
@@ -23,6 +25,10 @@ void set_curve_message_sink(CurveMessageSink sink);
 // file with more than one name, or one beside which no temporary file can be
 // made, is rewritten in place with every write checked; so is a device.
 bool save_curve(char const* path, Curve const* curve);
+
+// The text save_curve writes for the curve, for a writer of its own; false
+// for a kind of curve the format has no word for. Reports nothing.
+bool curve_text(Curve const* curve, std::string* text);
 
 // A new BSplineCurve or CatmullRomSplineCurve with the stored name and points,
 // arc-length parametrisation off, owned by the caller; null after a message.

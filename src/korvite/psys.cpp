@@ -15,6 +15,7 @@
 #include "math/scalar.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -108,6 +109,12 @@ void ParticleSystem::update(const Vector3&) {
         return;
     }
 
+    if (count < 0) {
+        // Born at a time that has not come again, they would otherwise live
+        // on until the clock reached their birth once more: a part played
+        // again would keep the particles of every earlier play.
+        drop_born_after(gt);
+    }
     if (n > 0) {
         give_births(n, emitter);
     }
@@ -201,6 +208,17 @@ void ParticleSystem::step_particles(long count) {
         }
     }
     particles.resize(kept);
+}
+
+// The others keep their order. The dropped are freed, not kept for the next
+// births: a play that starts again would otherwise hold the whole of the
+// last play's particles from its start on, a step above the first play.
+void ParticleSystem::drop_born_after(float t) {
+    particles.erase(std::stable_partition(particles.begin(), particles.end(),
+                                          [t](const std::unique_ptr<BillboardParticle>& p) {
+                                              return p->birth_time <= t;
+                                          }),
+                    particles.end());
 }
 
 void ParticleSystem::draw() const {

@@ -65,7 +65,8 @@ public:
 
     // Advances the system to psys::global_time; the force is ignored (the
     // particles get the parameters' gravity). The first update only records
-    // the emitter's position and the time.
+    // the emitter's position and the time. When the clock has gone back (a
+    // part started again), the particles born after the new time are removed.
     void update(const Vector3& force) override;
     // The particles, oldest first, then the halo, also with no particles.
     // Leaves lighting and depth writes on and blending off; unit 0 disabled
@@ -101,6 +102,7 @@ private:
 
     void give_births(long n, const PRS& emitter);
     void step_particles(long count);
+    void drop_born_after(float t);
     void draw_particles() const;
     void draw_halo() const;
 };

@@ -3,6 +3,7 @@
 #include "datagen.h"
 
 #include "data_fixture.h"
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -91,9 +94,76 @@ TEST(DatagenTest, FailsWhenACurveFileCannotBeWritten) {
         return path.find("curve") != std::string::npos;
     }));
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("E: failed to save the curve pillar profile"), std::string::npos) << err;
+    EXPECT_NE(err.find("E: failed to write " + dir.file("data/pillar.curve") + ": Is a directory"),
+              std::string::npos)
+        << err;
     // The other curves are written all the same.
     EXPECT_TRUE(file_exists(dir.file("data/curve03")));
+}
+
+// A file that cannot be written whole leaves no part of itself under its
+// name or under a temporary one: whatever a failed run leaves is what a
+// good run writes, and the run ends with status 1 and the reason.
+TEST(DatagenTest, AFileThatCannotBeWrittenWholeIsNotLeftCut) {
+    TempDir good;
+    ASSERT_TRUE(generate_data(good.path(), 4));
+    const std::string music = "data/music/tidemoor.ogg";
+    struct Case {
+        const char* name;
+        std::vector<std::string> start; // what the generator is started through
+        std::string read_only;          // a folder it may not write into, or ""
+        std::string failed;             // a file it cannot write
+        const char* reason;
+    };
+    // Half the music's size, above every other file's (the shell counts in
+    // blocks of 512 bytes). With SIGXFSZ ignored, which exec keeps, the write
+    // that crosses the limit fails instead of killing the program.
+    const std::string limit = std::to_string(fs::file_size(good.file(music)) / 2 / 512);
+    const std::vector<std::string> under_limit = {
+        "/bin/sh", "-c", "trap '' XFSZ && ulimit -f " + limit + " && exec \"$0\" \"$@\""};
+    // Root writes anywhere, so that run is made as nobody.
+    std::vector<std::string> unprivileged;
+    if (geteuid() == 0) {
+        unprivileged = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    const Case cases[] = {
+        {"a file-size limit", under_limit, "", music, "File too large"},
+        {"a read-only folder", unprivileged, "data/img", "data/img/mud.jpg", "Permission denied"},
+    };
+    const fs::perms read_and_enter = fs::perms::owner_read | fs::perms::owner_exec |
+                                     fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir out, work; // the output, and the working directory that takes its messages
+        fs::permissions(out.path(), fs::perms::all);
+        fs::permissions(work.path(), read_and_enter);
+        for (const char* sub : {"data", "data/img", "data/geom", "data/music", "data/sdr"}) {
+            fs::create_directory(out.file(sub));
+            fs::permissions(out.file(sub), sub == c.read_only ? read_and_enter : fs::perms::all);
+        }
+        std::vector<std::string> command = c.start;
+        command.push_back(DATAGEN_EXE);
+        command.push_back(out.path());
+        RunResult r = run_program(
+            command[0], std::vector<std::string>(command.begin() + 1, command.end()), work.path());
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string line =
+            "E: failed to write " + out.file(c.failed) + ": " + c.reason + "\n";
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+
+        std::set<std::string> expected;
+        for (const std::string& f : generated_files()) {
+            if (f != c.failed && (c.read_only.empty() || f.rfind(c.read_only + "/", 0) != 0)) {
+                expected.insert(f);
+            }
+        }
+        EXPECT_EQ(files_under(out.path()), expected);
+        for (const std::string& f : expected) {
+            SCOPED_TRACE(f);
+            EXPECT_TRUE(read_file(out.file(f)) == read_file(good.file(f))) << "differs";
+        }
+    }
 }
 
 TEST(DatagenTest, CommandLine) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,73 @@ TEST(ImageFxList, AppliesInOrderAndRemovesTheFirstEntryOnly) {
     dsys::remove_image_fx(&c);
     dsys::remove_image_fx(&a);
     EXPECT_TRUE(dsys::fx_list.empty());
+}
+
+// Each kind is finished from the first time past its window on; a flash whose
+// window wraps round the clock never is.
+TEST(ImageFxList, EffectsFinishOnceTheirWindowIsOver) {
+    dsys::FxNegative negative;
+    dsys::FxFade fade;
+    dsys::FxOverlay overlay;
+    dsys::FxFlash flash, early_flash, late_flash;
+    for (dsys::ImageFx* fx : std::vector<dsys::ImageFx*>{&negative, &fade, &overlay, &flash}) {
+        fx->set_time(1000);
+        fx->set_duration(500);
+    }
+    early_flash.set_time(100);
+    early_flash.set_duration(1000);
+    late_flash.set_time(4294967000u);
+    late_flash.set_duration(1000);
+    struct Case {
+        const char* name;
+        const dsys::ImageFx& fx;
+        std::uint32_t last_unfinished; // and every time before it
+    };
+    const Case cases[] = {
+        {"negative, end included", negative, 1500},
+        {"fade", fade, 1499},
+        {"overlay", overlay, 1499},
+        {"flash, half its duration past its peak", flash, 1249},
+        {"flash from before time 0", early_flash, 4294967295u},
+        {"flash past the clock's end", late_flash, 4294967295u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::uint32_t t : {0u, 999u, 1000u, 1249u, 1499u, 1500u, 1501u, 4294967295u}) {
+            EXPECT_EQ(c.fx.finished(t), t > c.last_unfinished) << t;
+        }
+    }
+    dsys::FxFade empty;
+    empty.set_time(1000);
+    EXPECT_FALSE(empty.finished(999));
+    EXPECT_TRUE(empty.finished(1000));
+    EXPECT_FALSE(ProbeFx(nullptr, "").finished(4294967295u));
+}
+
+// A finished effect is deleted from the list the next time the list is
+// applied; the others are applied as before.
+TEST(ImageFxList, AFinishedEffectIsDeletedFromTheList) {
+    struct CountedFade : dsys::FxFade {
+        explicit CountedFade(int* deleted) : deleted(deleted) {}
+        ~CountedFade() override { ++*deleted; }
+        int* deleted;
+    };
+    std::vector<std::string> log;
+    ProbeFx probe(&log, "probe");
+    int deleted = 0;
+    auto* fade = new CountedFade(&deleted);
+    fade->set_time(0);
+    fade->set_duration(100);
+    dsys::add_image_fx(fade);
+    dsys::add_image_fx(&probe);
+    dsys::apply_image_fx(99);
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(dsys::fx_list.size(), 2u);
+    dsys::apply_image_fx(100);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(dsys::fx_list, std::list<dsys::ImageFx*>{&probe});
+    EXPECT_EQ(log, (std::vector<std::string>{"probe@99", "probe@100"}));
+    dsys::remove_image_fx(&probe);
 }
 
 TEST(ImageFxBase, SettersAndDefaults) {

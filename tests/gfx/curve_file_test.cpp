@@ -123,6 +123,22 @@ TEST_F(CurveFileTest, WritesTheFormatExactly) {
     EXPECT_EQ(read_file(path), "curve_korvite\n\nbezier\n0\n");
 }
 
+// The text alone, for writers of their own, is what a save writes; a kind
+// the format cannot name gives none, silently.
+TEST_F(CurveFileTest, TextIsWhatASaveWrites) {
+    auto curve = make<CatmullRomSplineCurve>("text", sample_points);
+    ASSERT_TRUE(save_curve(path.c_str(), curve.get()));
+    std::string text = "left alone";
+    ASSERT_TRUE(curve_text(curve.get(), &text));
+    EXPECT_EQ(text, read_file(path));
+
+    text = "left alone";
+    auto poly = make<PolylineCurve>("poly", {Vector3(1, 2, 3)});
+    EXPECT_FALSE(curve_text(poly.get(), &text));
+    EXPECT_EQ(text, "left alone");
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(CurveFileTest, RoundTrips) {
     struct Case {
         const char* name;

@@ -179,15 +179,23 @@ TEST_F(StepTest, UnderHalfAStepNothingHappensAndTheTimeAccumulates) {
     EXPECT_FLOAT_EQ(x(1), 3);
 }
 
-TEST_F(StepTest, ClockSetBackGivesNoBirthsAndNoSteps) {
-    at(ps(), 500);
+// A part started again sets its clock back: what was born after the new time
+// belongs to a play that is over.
+TEST_F(StepTest, ClockSetBackGivesNoBirthsAndNoStepsAndDropsTheLaterBorn) {
+    // Back to a time after the particle's birth: it stays, unmoved.
+    at(ps(), 1050);
     ASSERT_EQ(ps().particles.size(), 1u);
     EXPECT_FLOAT_EQ(x(0), 3);
+    EXPECT_FLOAT_EQ(ps().last_update, 1.05f);
+    // Back before its birth at 1 s: it is removed.
+    at(ps(), 500);
+    EXPECT_TRUE(ps().particles.empty());
     EXPECT_FLOAT_EQ(ps().last_update, 0.5f);
-    // From the new time on it runs again; the particle born "later" lives on.
+    // From the new time on it runs again.
     at(ps(), 600);
-    ASSERT_EQ(ps().particles.size(), 2u);
-    EXPECT_FLOAT_EQ(x(0), 6);
+    ASSERT_EQ(ps().particles.size(), 1u);
+    EXPECT_FLOAT_EQ(ps().particles[0]->birth_time, 0.5f);
+    EXPECT_FLOAT_EQ(x(0), 3);
 }
 
 TEST_F(PsysTest, ParticleLivesUntilItsAgeReachesItsLifespan) {
@@ -710,9 +718,9 @@ TEST_F(PsysTest, DrawLeavesTheStateItPromises) {
     }
 }
 
-// Particles with an age below 0 (born "later" than a clock that went back)
-// shrink below size 0: they draw nothing, and no negative point size or
-// turned-over quad reaches OpenGL.
+// Particles with an age below 0 (a birth time ahead of the clock) shrink
+// below size 0: they draw nothing, and no negative point size or turned-over
+// quad reaches OpenGL.
 TEST_F(PsysTest, NegativeSizesDrawNothing) {
     struct Case {
         const char* name;
@@ -738,8 +746,9 @@ TEST_F(PsysTest, NegativeSizesDrawNothing) {
         at(ps, 2000);
         at(ps, 2100);
         ps.get_params()->birth_rate = Fuzzy(0, 0);
-        at(ps, 500);
-        at(ps, 600);
+        ASSERT_EQ(ps.particles.size(), 1u);
+        ps.particles[0]->birth_time = 3;
+        at(ps, 2200);
         ASSERT_EQ(ps.particles.size(), 1u);
         ASSERT_LT(ps.particles[0]->size, 0);
         while (glGetError() != GL_NO_ERROR) {

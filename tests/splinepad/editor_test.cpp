@@ -27,6 +27,7 @@ protected:
         reset_state(nullptr);
         done = false;
         view_valid = true;
+        save_failed = false;
     }
     void TearDown() override { reset_state(nullptr); }
 
@@ -578,6 +579,7 @@ TEST_F(SplinepadSave, EveryCurveToItsNumberedFile) {
     key(SDLK_RETURN); // curve 2 becomes a B-spline, all z 0
 
     EXPECT_EQ(save(), "3 curves saved.\n");
+    EXPECT_FALSE(save_failed);
     const char* kinds[] = {"catmullrom", "catmullrom", "bspline"};
     const char* depths[3][2] = {
         {"0.000000", "0.000000"}, {"0.000000", "1.000000"}, {"0.000000", "0.000000"}};
@@ -619,7 +621,9 @@ TEST_F(SplinepadSave, NamesGrowPastTwoDigits) {
     EXPECT_FALSE(file_exists("curve101"));
 }
 
-TEST_F(SplinepadSave, AFailedSaveDoesNotStopTheOthers) {
+// A failed save is not counted as saved and is remembered for the exit
+// status, even when a later save succeeds.
+TEST_F(SplinepadSave, AFailedSaveDoesNotStopTheOthersAndIsNotCounted) {
     TempDir dir{true};
     ASSERT_EQ(mkdir("curve00", 0755), 0);
     for (int i = 0; i < 2; i++) {
@@ -627,12 +631,18 @@ TEST_F(SplinepadSave, AFailedSaveDoesNotStopTheOthers) {
         curve->set_name(i == 0 ? "first" : "second");
         state.curves.push_back(curve);
     }
+    EXPECT_FALSE(save_failed);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(save(), "2 curves saved.\n");
+    EXPECT_EQ(save(), "1 curves saved.\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "failed to save the curve first");
+    EXPECT_TRUE(save_failed);
     std::unique_ptr<Curve> second = load("curve01");
     ASSERT_TRUE(second);
     EXPECT_STREQ(second->get_name(), "second");
+
+    ASSERT_EQ(rmdir("curve00"), 0);
+    EXPECT_EQ(save(), "2 curves saved.\n");
+    EXPECT_TRUE(save_failed);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -61,6 +62,15 @@ protected:
         return id;
     }
 
+    // Starts the editor on the arguments and finds and focuses its window.
+    void start(const std::vector<std::string>& args) {
+        ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(editor.start(SPLINEPAD_EXE, args, dir.path(), env()));
+        window = find_window();
+        ASSERT_FALSE(window.empty()) << editor.err();
+        xdotool({"windowfocus", window});
+    }
+
     bool wait_for_file(const std::string& name) {
         return wait_until([&] { return file_exists(dir.file(name)); }, deadline_ms);
     }
@@ -89,21 +99,19 @@ void expect_points(Curve* curve, const std::vector<Vector3>& expected) {
     }
 }
 
+const char path_curve[] = "curve_korvite\n"
+                          "path\n"
+                          "catmullrom\n"
+                          "3\n"
+                          "1.500000 -2.250000 0.000000\n"
+                          "10.000000 20.000000 1.000000\n"
+                          "-30.000000 5.000000 0.000000\n";
+
 TEST_F(SplinepadSession, InsertDragToggleSaveQuit) {
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    write_file(dir.file("path.curve"), "curve_korvite\n"
-                                       "path\n"
-                                       "catmullrom\n"
-                                       "3\n"
-                                       "1.500000 -2.250000 0.000000\n"
-                                       "10.000000 20.000000 1.000000\n"
-                                       "-30.000000 5.000000 0.000000\n");
-    ASSERT_TRUE(editor.start(SPLINEPAD_EXE, {"-s", "640x480", "path.curve"}, dir.path(), env()));
-    window = find_window();
-    ASSERT_FALSE(window.empty()) << editor.err();
+    write_file(dir.file("path.curve"), path_curve);
+    ASSERT_NO_FATAL_FAILURE(start({"-s", "640x480", "path.curve"}));
     RunResult geometry = xdotool({"getwindowgeometry", window});
     EXPECT_NE(geometry.out.find("Geometry: 640x480"), std::string::npos) << geometry.out;
-    xdotool({"windowfocus", window});
 
     click(320, 240, 3); // the insert tool
     const int points[][2] = {{160, 120}, {320, 360}, {480, 120}, {560, 300}};
@@ -143,6 +151,29 @@ TEST_F(SplinepadSession, InsertDragToggleSaveQuit) {
     expect_points(drawn.get(),
                   {world(160, 120), world(330, 400), world(480, 120), world(560, 300)});
     EXPECT_FALSE(file_exists(dir.file("curve02")));
+}
+
+// A curve that could not be saved is not counted, and the session ends with
+// status 1 however it goes on.
+TEST_F(SplinepadSession, AFailedSaveEndsTheSessionWithStatus1) {
+    write_file(dir.file("path.curve"), path_curve);
+    write_file(dir.file("second.curve"), "curve_korvite\nsecond\nbspline\n1\n1 2 0\n");
+    // Nobody, root included, can replace a directory by a file.
+    ASSERT_EQ(mkdir(dir.file("curve00").c_str(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(start({"path.curve", "second.curve"}));
+    act({"key", "s"});
+    ASSERT_TRUE(
+        wait_until([&] { return editor.out().find("saved.") != std::string::npos; }, deadline_ms))
+        << editor.err();
+    act({"key", "q"});
+
+    ASSERT_TRUE(editor.wait(30000));
+    EXPECT_EQ(editor.status(), 1);
+    EXPECT_EQ(editor.out(), "1 curves saved.\n");
+    EXPECT_EQ(editor.err(), "failed to save the curve path");
+    std::unique_ptr<Curve> second(load_curve(dir.file("curve01").c_str()));
+    ASSERT_TRUE(second);
+    EXPECT_STREQ(second->get_name(), "second");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "sprites.h"
 #include "surfaces.h"
 #include "text_files.h"
+#include "whole_file.h"
 
 #include "gfx/curve.h"
 #include "gfx/curve_file.h"
@@ -82,14 +83,20 @@ bool write_image(const std::string& path, const ImageInfo& info) {
     return false;
 }
 
-// Written by the engine's own writer, so the format is right by construction.
-bool write_curve(const std::string& path, const CurveData& data) {
+// Formatted by the engine's own writer, so the format is right by
+// construction.
+bool write_curve_file(const std::string& path, const CurveData& data) {
     CatmullRomSplineCurve curve;
     curve.set_name(data.name.c_str());
     for (const Vector3& p : data.points) {
         curve.add_control_point(p);
     }
-    return save_curve(path.c_str(), &curve);
+    std::string text;
+    if (!curve_text(&curve, &text)) {
+        report_error("failed to write %s", path.c_str());
+        return false;
+    }
+    return write_whole_file(path, text);
 }
 
 struct Job {
@@ -132,7 +139,7 @@ std::vector<Job> jobs() {
             {f.path, [contents](const std::string& p) { return write_text_file(p, contents); }});
     }
     for (const CurveData& c : curve_data()) {
-        list.push_back({c.path, [c](const std::string& p) { return write_curve(p, c); }});
+        list.push_back({c.path, [c](const std::string& p) { return write_curve_file(p, c); }});
     }
     return list;
 }
@@ -216,9 +223,6 @@ bool generate_data(const std::string& outdir, int threads, const FileFilter& sel
         }
         list.swap(picked);
     }
-    // The curve writer logs its own failures; route them through the lock
-    // before any worker starts.
-    set_curve_message_sink(report_curve_message);
     std::atomic<size_t> next{0};
     std::atomic<bool> ok{true};
     auto worker = [&] {

@@ -1,13 +1,16 @@
-// JPEG writer over libjpeg's compression interface. The default settings
-// write a JFIF APP0 marker first, which is what the engine's reader tests for.
+// JPEG writer over libjpeg's compression interface, encoding into memory.
+// The default settings write a JFIF APP0 marker first, which is what the
+// engine's reader tests for.
 #include "image_writer.h"
 
 #include "report.h"
+#include "whole_file.h"
 
 #include <cstdio>
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,7 +27,36 @@ void jpeg_error_exit(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-bool compress(FILE* fp, const Image& img, int quality, std::vector<unsigned char>& rowbuf) {
+// Collects the compressed bytes in a string, a buffer at a time.
+struct StringDestination {
+    jpeg_destination_mgr pub;
+    std::string* out;
+    JOCTET buffer[4096];
+};
+
+void init_destination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = sizeof dest->buffer;
+}
+
+boolean empty_output_buffer(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
+    dest->out->append(reinterpret_cast<const char*>(dest->buffer), sizeof dest->buffer);
+    init_destination(cinfo);
+    return TRUE;
+}
+
+void term_destination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<StringDestination*>(cinfo->dest);
+    dest->out->append(reinterpret_cast<const char*>(dest->buffer),
+                      sizeof dest->buffer - dest->pub.free_in_buffer);
+}
+
+// Holds its buffers outside the setjmp frame, so nothing that longjmp skips
+// over needs a destructor.
+bool compress(StringDestination* dest, const Image& img, int quality,
+              std::vector<unsigned char>& rowbuf) {
     jpeg_compress_struct cinfo;
     ErrorManager err;
     cinfo.err = jpeg_std_error(&err.pub);
@@ -34,7 +66,10 @@ bool compress(FILE* fp, const Image& img, int quality, std::vector<unsigned char
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, fp);
+    dest->pub.init_destination = init_destination;
+    dest->pub.empty_output_buffer = empty_output_buffer;
+    dest->pub.term_destination = term_destination;
+    cinfo.dest = &dest->pub;
     cinfo.image_width = static_cast<JDIMENSION>(img.width);
     cinfo.image_height = static_cast<JDIMENSION>(img.height);
     cinfo.input_components = 3;
@@ -62,18 +97,13 @@ bool compress(FILE* fp, const Image& img, int quality, std::vector<unsigned char
 } // namespace
 
 bool write_jpeg(const std::string& path, const Image& img, int quality) {
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp) {
-        report_error("could not create %s", path.c_str());
+    std::string bytes;
+    StringDestination dest;
+    dest.out = &bytes;
+    std::vector<unsigned char> rowbuf(static_cast<size_t>(img.width) * 3);
+    if (!compress(&dest, img, quality, rowbuf)) {
+        report_error("failed to write %s", path.c_str());
         return false;
     }
-    std::vector<unsigned char> rowbuf(static_cast<size_t>(img.width) * 3);
-    bool ok = compress(fp, img, quality, rowbuf);
-    if (std::fclose(fp) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        report_error("failed to write %s", path.c_str());
-    }
-    return ok;
+    return write_whole_file(path, bytes);
 }

@@ -5,8 +5,12 @@
 
 #include "builder_3ds.h"
 #include "report.h"
+#include "whole_file.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -70,10 +74,12 @@ bool write_3ds(const std::string& path, const char* object_name, const Mesh& mes
     scene.meshes.push_back(std::move(m));
     scene.nodes.push_back(still_node(object_name));
 
+    std::vector<std::uint8_t> bytes;
     std::string fault;
-    if (!save_3ds(path, scene, &fault)) {
+    if (!build_3ds(scene, &bytes, &fault)) {
         report_error("failed to write %s: %s", path.c_str(), fault.c_str());
         return false;
     }
-    return true;
+    return write_whole_file(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -1,31 +1,29 @@
-// The libvorbisenc encoding loop: analysis blocks in, Ogg pages out.
+// The libvorbisenc encoding loop: analysis blocks in, Ogg pages out, into
+// memory; the file is written once the stream is complete.
 #include "ogg_writer.h"
 
 #include "report.h"
+#include "whole_file.h"
 
 #include <vorbis/vorbisenc.h>
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
 constexpr int stream_serial = 0x4B4C5641; // fixed, for identical output
 constexpr int chunk_frames = 1024;
 
-bool write_pages(FILE* fp, ogg_stream_state* os, bool flush) {
+void append_pages(std::string* out, ogg_stream_state* os, bool flush) {
     ogg_page page;
     while (flush ? ogg_stream_flush(os, &page) : ogg_stream_pageout(os, &page)) {
-        if (std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), fp) !=
-                static_cast<size_t>(page.header_len) ||
-            std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), fp) !=
-                static_cast<size_t>(page.body_len)) {
-            return false;
-        }
+        out->append(reinterpret_cast<const char*>(page.header),
+                    static_cast<size_t>(page.header_len));
+        out->append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
     }
-    return true;
 }
 
-bool encode(FILE* fp, const Track& track, float quality) {
+bool encode(std::string* out, const Track& track, float quality) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, 2, track.rate(), quality) != 0) {
@@ -50,11 +48,11 @@ bool encode(FILE* fp, const Track& track, float quality) {
     ogg_stream_packetin(&os, &header_comm);
     ogg_stream_packetin(&os, &header_code);
     // The headers end on a page of their own, as decoders expect.
-    bool ok = write_pages(fp, &os, true);
+    append_pages(out, &os, true);
 
     int pos = 0;
     bool eos = false;
-    while (ok && !eos) {
+    while (!eos) {
         const int n = track.frames() - pos < chunk_frames ? track.frames() - pos : chunk_frames;
         if (n > 0) {
             float** buf = vorbis_analysis_buffer(&vd, n);
@@ -67,44 +65,35 @@ bool encode(FILE* fp, const Track& track, float quality) {
         } else {
             vorbis_analysis_wrote(&vd, 0); // end of stream
         }
-        while (ok && vorbis_analysis_blockout(&vd, &vb) == 1) {
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
             vorbis_analysis(&vb, nullptr);
             vorbis_bitrate_addblock(&vb);
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&vd, &packet)) {
                 ogg_stream_packetin(&os, &packet);
-                ok = write_pages(fp, &os, false);
+                append_pages(out, &os, false);
                 if (packet.e_o_s) {
                     eos = true;
                 }
             }
         }
     }
-    if (ok) {
-        ok = write_pages(fp, &os, true);
-    }
+    append_pages(out, &os, true);
     ogg_stream_clear(&os);
     vorbis_block_clear(&vb);
     vorbis_dsp_clear(&vd);
     vorbis_comment_clear(&vc);
     vorbis_info_clear(&vi);
-    return ok;
+    return true;
 }
 
 } // namespace
 
 bool write_ogg_vorbis(const std::string& path, const Track& track, float quality) {
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp) {
-        report_error("could not create %s", path.c_str());
+    std::string bytes;
+    if (!encode(&bytes, track, quality)) {
+        report_error("failed to write %s", path.c_str());
         return false;
     }
-    bool ok = encode(fp, track, quality);
-    if (std::fclose(fp) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        report_error("failed to write %s", path.c_str());
-    }
-    return ok;
+    return write_whole_file(path, bytes);
 }

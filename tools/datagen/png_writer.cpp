@@ -1,13 +1,15 @@
-// PNG writer over libpng's write interface; errors come back through
-// setjmp, so a failing write is reported instead of ending the program.
+// PNG writer over libpng's write interface, encoding into memory; errors
+// come back through setjmp, so a failure is reported instead of ending the
+// program.
 #include "image_writer.h"
 
 #include "report.h"
+#include "whole_file.h"
 
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,9 +21,16 @@ void png_error_fn(png_structp png, png_const_charp msg) {
 
 void png_warning_fn(png_structp, png_const_charp) {}
 
-// Writes through a pointer held outside the setjmp frame, so nothing that
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void no_flush(png_structp) {}
+
+// Encodes through pointers held outside the setjmp frame, so nothing that
 // longjmp skips over needs a destructor.
-bool write_rows(FILE* fp, const Image& img, bool alpha, std::vector<unsigned char>& rowbuf) {
+bool encode(std::string* out, const Image& img, bool alpha, std::vector<unsigned char>& rowbuf) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_fn, png_warning_fn);
     if (!png) {
@@ -36,7 +45,7 @@ bool write_rows(FILE* fp, const Image& img, bool alpha, std::vector<unsigned cha
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, fp);
+    png_set_write_fn(png, out, append_bytes, no_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(img.width),
                  static_cast<png_uint_32>(img.height), 8,
                  alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -64,18 +73,11 @@ bool write_rows(FILE* fp, const Image& img, bool alpha, std::vector<unsigned cha
 } // namespace
 
 bool write_png(const std::string& path, const Image& img, bool alpha) {
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp) {
-        report_error("could not create %s", path.c_str());
+    std::string bytes;
+    std::vector<unsigned char> rowbuf(static_cast<size_t>(img.width) * 4);
+    if (!encode(&bytes, img, alpha, rowbuf)) {
+        report_error("failed to write %s", path.c_str());
         return false;
     }
-    std::vector<unsigned char> rowbuf(static_cast<size_t>(img.width) * 4);
-    bool ok = write_rows(fp, img, alpha, rowbuf);
-    if (std::fclose(fp) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        report_error("failed to write %s", path.c_str());
-    }
-    return ok;
+    return write_whole_file(path, bytes);
 }

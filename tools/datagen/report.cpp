@@ -16,7 +16,3 @@ void report_error(const char* fmt, ...) {
     std::lock_guard<std::mutex> lock(report_mutex);
     error("%s", buf);
 }
-
-void report_curve_message(const char* text) {
-    report_error("%s", text);
-}

@@ -8,8 +8,4 @@
 
 void report_error(const char* fmt, ...) KORVITE_PRINTF(1, 2);
 
-// A message sink for the curve-file functions, which report through the same
-// lock.
-void report_curve_message(const char* text);
-
 #endif

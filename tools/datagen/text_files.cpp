@@ -3,9 +3,7 @@
 // and every colour with its alpha.
 #include "text_files.h"
 
-#include "report.h"
-
-#include <cstdio>
+#include "whole_file.h"
 
 std::string korvite_conf() {
     return "; graphics configuration of kelvara\n"
@@ -130,15 +128,5 @@ std::vector<TextFile> particle_files() {
 }
 
 bool write_text_file(const std::string& path, const std::string& contents) {
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp) {
-        report_error("could not create %s", path.c_str());
-        return false;
-    }
-    const bool written = std::fwrite(contents.data(), 1, contents.size(), fp) == contents.size();
-    if (std::fclose(fp) != 0 || !written) {
-        report_error("failed to write %s", path.c_str());
-        return false;
-    }
-    return true;
+    return write_whole_file(path, contents);
 }

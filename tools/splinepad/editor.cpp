@@ -14,6 +14,7 @@ int xsz = 800, ysz = 600;
 SDL_Surface* sdl_fb = nullptr;
 bool done = false;
 bool view_valid = false;
+bool save_failed = false;
 EditState state;
 SDL_Cursor* tool_cursors[3] = {nullptr, nullptr, nullptr};
 
@@ -266,12 +267,17 @@ void toggle_curve_type() {
 }
 
 void save_curves() {
+    size_t saved = 0;
     for (size_t i = 0; i < state.curves.size(); i++) {
         char name[32];
         std::snprintf(name, sizeof name, "curve%02zu", i);
-        save_curve(name, state.curves[i]);
+        if (save_curve(name, state.curves[i])) {
+            saved++;
+        } else {
+            save_failed = true;
+        }
     }
-    std::printf("%zu curves saved.\n", state.curves.size());
+    std::printf("%zu curves saved.\n", saved);
     std::fflush(stdout);
 }
 

@@ -70,8 +70,12 @@ int hit_point(Curve* curve, int x, int y, bool last);
 // Replaces the selected curve by one of the other kind with the same points
 // at z = 0; nothing without a selection.
 void toggle_curve_type();
-// Writes curve i to "curve%02d" in the working directory and prints the count.
+// Writes curve i to "curve%02d" in the working directory and prints how many
+// were written; a failed one sets save_failed.
 void save_curves();
+// A save failed during the session: the program's exit status is 1, so a
+// script that drives the editor sees that a curve was not written.
+extern bool save_failed;
 // The thirteen lines of the key and mouse help.
 extern const char help_text[];
 

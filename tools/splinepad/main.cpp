@@ -30,5 +30,5 @@ int main(int argc, char** argv) {
 
     run_event_loop();
     SDL_Quit();
-    return 0;
+    return save_failed ? 1 : 0;
 }
