@@ -13,6 +13,8 @@ korvite_packages=(
     imagemagick xdotool locales
     # peers of the benchmarks and independent readers of the tests' files
     libirrlicht-dev libassimp-dev assimp-utils
+    # the benchmark table (scripts/bench)
+    python3
     # memory checking of whole demo runs
     valgrind
     # profiling of whole demo runs (scripts/perf-demo)
