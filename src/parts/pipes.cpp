@@ -31,6 +31,12 @@ const float birth_factor[4] = {1.0f, 1.0f / 6.0f, 1.0f / 1.5f, 1.3f};
 // The decay of the birth rates, by 0.8 at most this often.
 const float drop_interval_ms = 33.3333f;
 
+// At an opacity this close to 1 the core leaves blending as it finds it, off
+// after the shells before it, and so replaces what lies beneath it.
+bool core_is_opaque(float alpha) {
+    return !(alpha < 1.0f - small_number);
+}
+
 // A logo of that size centred at centre, blended over the frame.
 void draw_logo(Texture* texture, const Vector2& centre, const Vector2& size) {
     dsys::overlay(texture, centre - size / 2, centre + size / 2, Color(1, 1, 1, 1), nullptr, true);
@@ -177,14 +183,26 @@ void PipesPart::render_vol(std::uint32_t time) {
     place(inner_sph, s);
 
     // The shells' far sides, the core, then the shells' near sides over it.
+    // An opaque core replaces whatever lies beneath it, so the far sides of
+    // the shells around it, which lie behind it, may as well come after it
+    // with the depth test on: where it covers them they are then not filled
+    // at all, and everywhere else they add up in the same order as before.
+    const int first_after_core = core_is_opaque(s) ? first_shell_around_core : vol_shells;
     set_front_face(ORDER_CCW);
     set_zbuffering(false);
-    for (Object* shell : vol_sph) {
-        shell->render(time);
+    for (int i = 0; i < first_after_core; i++) {
+        vol_sph[i]->render(time);
     }
     set_zbuffering(true);
     set_front_face(ORDER_CW);
     inner_sph->render(time);
+    if (first_after_core < vol_shells) {
+        set_front_face(ORDER_CCW);
+        for (int i = first_after_core; i < vol_shells; i++) {
+            vol_sph[i]->render(time);
+        }
+        set_front_face(ORDER_CW);
+    }
     set_zbuffering(false);
     for (Object* shell : vol_sph) {
         shell->render(time);
