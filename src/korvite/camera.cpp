@@ -151,14 +151,17 @@ void TargetCamera::activate(std::uint32_t t) const {
     Vector3 p = get_target(t);
     Vector3 eye = p + (prs.position - p).transformed(prs.rotation.get_rotation_matrix());
 
+    // Each length taken once: normalized() would take it again.
     Vector3 n = p - eye;
-    n = n.length() < degenerate_length ? Vector3(0, 0, 1) : n.normalized();
+    const float n_length = n.length();
+    n = n_length < degenerate_length ? Vector3(0, 0, 1) : n / n_length;
     // Written so that an up vector that is not a number is replaced too.
     Vector3 up_dir = up;
     if (!(cross_product(up_dir, n).length() >= degenerate_length)) {
         up_dir = least_aligned_axis(n);
     }
-    Vector3 r = cross_product(up_dir, n).normalized();
+    Vector3 r = cross_product(up_dir, n);
+    r = r / r.length();
     Vector3 u;
     if (flip_view[1]) {
         u = cross_product(r, n);
