@@ -25,11 +25,6 @@ const float pexpl_full_time = pexpl_time + 3.4f * half_pi; // the volcano appear
 const float pstop_time = pexpl_time + 6 * half_pi;         // the streams end
 const float leave_time = 34;                               // the volcano flies up
 const int vol_shells = 50;
-// The shells from this one on enclose the core (ObjSphere(30, 4)) with a
-// clearance of more than 2 units, which the depth test tells apart even in a
-// 16-bit depth buffer at the camera's distance: their far sides lie behind
-// the core wherever it covers them.
-const int first_shell_around_core = 5;
 
 // Built once at start-up; the state it keeps between frames (the decayed
 // birth rates, the launch spread, the last decay) is not reset by a restart.

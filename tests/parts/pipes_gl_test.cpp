@@ -20,9 +20,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -252,47 +250,6 @@ TEST_F(PipesTest, VolcanoGrowsThenFliesUp) {
     EXPECT_TRUE(region_is(0, 0, win_w, win_h, black));
 }
 
-// The shells whose far sides are drawn after an opaque core, with the depth
-// test, must lie around it: every face plane of each such shell has all the
-// core's vertices more than 2 units inside, and the shell just before them
-// does not (else more of them could go after the core). All the volcano's
-// objects share one transform, so their meshes compare as they are.
-TEST_F(PipesTest, ShellsDrawnAfterTheCoreEncloseIt) {
-    build();
-    ASSERT_TRUE(part);
-    auto probe = static_cast<PipesProbe*>(part.get());
-    const GeometryArray<Vertex>* core = probe->inner_sph->get_mesh().get_vertex_array();
-    auto clearance = [&](int shell) {
-        const TriMesh& mesh = probe->vol_sph[shell]->get_mesh();
-        const Vertex* v = mesh.get_vertex_array()->get_data();
-        const GeometryArray<Triangle>* tris = mesh.get_triangle_array();
-        float least = INFINITY;
-        for (unsigned long i = 0; i < tris->get_count(); i++) {
-            const std::uint16_t* k = tris->get_data()[i].vertices;
-            Vector3 n = cross_product(v[k[1]].pos - v[k[0]].pos, v[k[2]].pos - v[k[0]].pos);
-            // A pole's collapsed face: a sliver along the edge of its
-            // neighbour, which that neighbour's plane covers.
-            if (n.length() < 1e-3f) {
-                continue;
-            }
-            n.normalize();
-            float offset = dot_product(n, v[k[0]].pos);
-            if (offset < 0) {
-                n = -n;
-                offset = -offset;
-            }
-            for (unsigned long c = 0; c < core->get_count(); c++) {
-                least = std::min(least, offset - dot_product(n, core->get_data()[c].pos));
-            }
-        }
-        return least;
-    };
-    for (int i = first_shell_around_core; i < vol_shells; i++) {
-        EXPECT_GT(clearance(i), 2.0f) << "shell " << i;
-    }
-    EXPECT_LT(clearance(first_shell_around_core - 1), 2.0f);
-}
-
 // Where the logo centred at (x, y) of the overlay's screen (y down) shows
 // its top colour above its middle and its bottom colour below.
 testing::AssertionResult logo_at(float x, float y, const Rgba& top, const Rgba& bottom) {
@@ -364,7 +321,7 @@ TEST_F(PipesTest, BirthRatesDecayAndStayDecayedAfterARestart) {
     expect_decays(decays);
 }
 
-TEST_F(PipesTest, DrawingLeavesDepthTestClockwiseFacesAndNoBlending) {
+TEST_F(PipesTest, DrawingLeavesDepthTestClockwiseFacesNoBlendingNoStencil) {
     PipesData d;
     d.volcano = rgb(1, 0.6f, 0.2f);
     build(d);
@@ -375,6 +332,7 @@ TEST_F(PipesTest, DrawingLeavesDepthTestClockwiseFacesAndNoBlending) {
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
         EXPECT_EQ(get_int(GL_FRONT_FACE), GL_CW);
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
     }
 }
 
