@@ -210,7 +210,7 @@ def main():
         print("| %s | %s | %s | %s | %s | %s | %s | %.2f | %.2f-%.2f | %.0f%% | %s |" % (
             b, engine, peer, kind, "time/sim s" if what == "per_sim_s" else what + " time",
             show_time(statistics.median(e_med)), show_time(statistics.median(p_med)),
-            statistics.median(ratios), min(ratios), max(ratios), 100 * max(spreads),
+            statistics.median(ratios), min(ratios), max(ratios), 100 * statistics.median(spreads),
             fault_text))
     return 0
 
