@@ -215,10 +215,4 @@ BENCHMARK(BM_fgets_strtof_floor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    steady_heap(256 << 20);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+STEADY_HEAP_BENCHMARK_MAIN(256 << 20)

@@ -212,10 +212,4 @@ BENCHMARK(BM_bernstein_teapot);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    steady_heap(64 << 20);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+STEADY_HEAP_BENCHMARK_MAIN(64 << 20)

@@ -40,4 +40,14 @@ inline void report_faults(benchmark::State& state, long before) {
                                                   benchmark::Counter::kAvgIterations);
 }
 
+// BENCHMARK_MAIN with the heap made steady before any benchmark runs.
+#define STEADY_HEAP_BENCHMARK_MAIN(warm_bytes)                                                     \
+    int main(int argc, char** argv) {                                                              \
+        steady_heap(warm_bytes);                                                                   \
+        benchmark::Initialize(&argc, argv);                                                        \
+        benchmark::RunSpecifiedBenchmarks();                                                       \
+        benchmark::Shutdown();                                                                     \
+        return 0;                                                                                  \
+    }
+
 #endif
