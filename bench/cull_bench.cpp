@@ -152,7 +152,10 @@ BENCHMARK_CAPTURE(cull, flat_visible, flat_visible_count)->Unit(benchmark::kMicr
 
 // Argument 1: a new time every activation, as in a frame, so the camera and
 // its target work out their transforms each time; 0: the static time, which
-// their caches answer, leaving the matrices and planes alone.
+// their caches answer, leaving the matrices and planes alone. Against the
+// peer the engine does more: it evaluates two nodes (the camera and its
+// target) where the peer is handed eye and target, and it sets the front
+// face, a glFrontFace call into the driver.
 void BM_target_camera_activate(benchmark::State& state) {
     TargetCamera& cam = bench_camera();
     bool new_times = state.range(0) != 0;

@@ -1,15 +1,21 @@
 // The mesh loaders on a 174 x 174 vertex grid (59858 triangles) against
 // assimp's importer with triangulation and smooth normals (what the loaders
-// do themselves), in one run, with the floors beneath each: lib3ds's bare
-// load and frame-0 evaluation for the 3DS file, fgets and strtof over the
-// text for the ASCII PLY file. Both files are written once at start-up, the
-// 3DS one through lib3ds (the 3DS builder), into a scratch directory.
+// do themselves), in one run; for the 3DS file also against lib3ds's own
+// file load (its stdio reads, chunk by chunk) and frame-0 evaluation, which
+// is no floor: the engine reads the file into memory at once and has lib3ds
+// parse it from there, then builds its meshes too. Beneath the ASCII PLY
+// reader, fgets and strtof over the text as the floor. Both files are written
+// once at start-up, the 3DS one through lib3ds (the 3DS builder), into a
+// scratch directory. Every side allocates from one heap that is warmed at
+// start-up and gives nothing back (steady_heap.h), so that no figure depends
+// on what ran before it; "faults" is the page faults per load.
 #include "builder_3ds.h"
 #include "korvite/ply.h"
 #include "korvite/scene.h"
 #include "korvite/scene_loader.h"
 #include "korvite/sys_caps.h"
 #include "scratch_dir.h"
+#include "steady_heap.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -110,12 +116,16 @@ const Files& files() {
     return f;
 }
 
-void set_rate(benchmark::State& state) {
+// Triangles per second and page faults per load since the count before the
+// loop.
+void set_rate(benchmark::State& state, long faults) {
     state.SetItemsProcessed(state.iterations() * triangles);
+    report_faults(state, faults);
 }
 
 void BM_load_scene_3ds(benchmark::State& state) {
     const char* path = files().scene_3ds.c_str();
+    const long faults = minor_faults();
     for (auto _ : state) {
         std::unique_ptr<Scene> scene(load_scene(path));
         if (!scene || scene->get_poly_count() != triangles) {
@@ -123,7 +133,7 @@ void BM_load_scene_3ds(benchmark::State& state) {
             break;
         }
     }
-    set_rate(state);
+    set_rate(state, faults);
 }
 BENCHMARK(BM_load_scene_3ds)->Unit(benchmark::kMillisecond);
 
@@ -132,6 +142,7 @@ BENCHMARK(BM_load_scene_3ds)->Unit(benchmark::kMillisecond);
 void BM_assimp(benchmark::State& state, bool ply) {
     const std::string& path = ply ? files().mesh_ply : files().scene_3ds;
     Assimp::Importer importer;
+    const long faults = minor_faults();
     for (auto _ : state) {
         const aiScene* scene =
             importer.ReadFile(path, aiProcess_Triangulate | aiProcess_GenSmoothNormals);
@@ -141,12 +152,13 @@ void BM_assimp(benchmark::State& state, bool ply) {
         }
         importer.FreeScene();
     }
-    set_rate(state);
+    set_rate(state, faults);
 }
 BENCHMARK_CAPTURE(BM_assimp, 3ds, false)->Unit(benchmark::kMillisecond);
 
-void BM_lib3ds_floor(benchmark::State& state) {
+void BM_lib3ds_load_eval(benchmark::State& state) {
     const char* path = files().scene_3ds.c_str();
+    const long faults = minor_faults();
     for (auto _ : state) {
         Lib3dsFile* file = lib3ds_file_load(path);
         if (!file) {
@@ -156,12 +168,13 @@ void BM_lib3ds_floor(benchmark::State& state) {
         lib3ds_file_eval(file, 0.0f);
         lib3ds_file_free(file);
     }
-    set_rate(state);
+    set_rate(state, faults);
 }
-BENCHMARK(BM_lib3ds_floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_lib3ds_load_eval)->Unit(benchmark::kMillisecond);
 
 void BM_load_mesh_ply(benchmark::State& state) {
     const char* path = files().mesh_ply.c_str();
+    const long faults = minor_faults();
     for (auto _ : state) {
         std::unique_ptr<TriMesh> mesh(load_mesh_ply(path));
         if (!mesh || mesh->get_triangle_array()->get_count() != triangles) {
@@ -169,7 +182,7 @@ void BM_load_mesh_ply(benchmark::State& state) {
             break;
         }
     }
-    set_rate(state);
+    set_rate(state, faults);
 }
 BENCHMARK(BM_load_mesh_ply)->Unit(benchmark::kMillisecond);
 
@@ -178,6 +191,7 @@ BENCHMARK_CAPTURE(BM_assimp, ply, true)->Unit(benchmark::kMillisecond);
 // Every line read and every number on it converted; nothing is kept.
 void BM_fgets_strtof_floor(benchmark::State& state) {
     const char* path = files().mesh_ply.c_str();
+    const long faults = minor_faults();
     for (auto _ : state) {
         std::FILE* fp = std::fopen(path, "r");
         char line[256];
@@ -195,10 +209,10 @@ void BM_fgets_strtof_floor(benchmark::State& state) {
         std::fclose(fp);
         benchmark::DoNotOptimize(sum);
     }
-    set_rate(state);
+    set_rate(state, faults);
 }
 BENCHMARK(BM_fgets_strtof_floor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+STEADY_HEAP_BENCHMARK_MAIN(256 << 20)

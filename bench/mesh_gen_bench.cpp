@@ -2,10 +2,13 @@
 // driver, no window) at about equal vertex counts, and the teapot against a
 // direct Bernstein evaluation of its 32 patches, in the same run. Each
 // iteration builds a fresh mesh, as Irrlicht does. "per_vertex" is the time
-// per vertex made.
+// per vertex made, "faults" the page faults per mesh; both sides allocate from
+// one heap that is warmed at start-up and gives nothing back (steady_heap.h),
+// so that no figure depends on what ran before it.
 #include "irrlicht_null.h"
 #include "korvite/mesh_gen.h"
 #include "korvite/teapot.h"
+#include "steady_heap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +59,7 @@ unsigned long irr_vertices(scene::IMesh* mesh) {
 template <typename Make>
 void run_ours(benchmark::State& state, Make make) {
     unsigned long n = 0;
+    const long faults = minor_faults();
     for (auto _ : state) {
         TriMesh mesh;
         if (!make(&mesh)) {
@@ -65,6 +69,7 @@ void run_ours(benchmark::State& state, Make make) {
         n = mesh.get_vertex_array()->get_count();
         benchmark::DoNotOptimize(mesh.get_vertex_array()->get_data());
     }
+    report_faults(state, faults);
     per_vertex(state, n);
 }
 
@@ -72,12 +77,14 @@ template <typename Make>
 void run_irrlicht(benchmark::State& state, Make make) {
     const scene::IGeometryCreator* creator = geometry();
     unsigned long n = 0;
+    const long faults = minor_faults();
     for (auto _ : state) {
         scene::IMesh* mesh = make(creator);
         n = irr_vertices(mesh);
         benchmark::DoNotOptimize(mesh->getMeshBuffer(0)->getVertices());
         mesh->drop();
     }
+    report_faults(state, faults);
     per_vertex(state, n);
 }
 
@@ -205,4 +212,4 @@ BENCHMARK(BM_bernstein_teapot);
 
 } // namespace
 
-BENCHMARK_MAIN();
+STEADY_HEAP_BENCHMARK_MAIN(64 << 20)

@@ -2,11 +2,15 @@
 // particle system doing the same in the same run: 2000 births a second living
 // 4 to 6 s in a box of side 10, shot upwards at 30 units a second under a
 // slight gravity and fading out. Each iteration advances both by 16 ms of
-// simulated time after a warm-up of 10 s. Irrlicht runs on its null driver,
-// where drawAll animates the system and builds four camera-facing vertices
-// per particle; ours updates and draws point sprites into the GL harness's
-// context (under Xvfb: with_display), and also updates alone. The context's
-// log files and the particle-system file go to a scratch directory.
+// simulated time after a warm-up of 10 s, and "per_sim_s" is the time per
+// simulated second: ours steps every 1/30 s (about every other call), the
+// peer every call. The updates compare alike: ours alone, the peer's
+// doParticleSystem alone (emission, affectors and motion, no vertices).
+// Update and draw compare unlike work, for information only: ours draws point
+// sprites into the GL harness's context (under Xvfb: with_display), while
+// the peer's drawAll on its null driver only builds four camera-facing
+// vertices per particle. The context's log files and the particle-system
+// file go to a scratch directory.
 #include "korvite/psys.h"
 
 #include "bench_context.h"
@@ -69,6 +73,13 @@ std::unique_ptr<Counted> make_system() {
     return ps;
 }
 
+// Seconds of the benchmark per second of simulated time.
+void per_simulated_second(benchmark::State& state) {
+    state.counters["per_sim_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * frame_ms / 1000.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void step(Counted& ps, std::uint32_t t, bool draw) {
     psys::set_global_time(t);
     ps.update(Vector3());
@@ -93,6 +104,7 @@ void ours(benchmark::State& state, bool draw) {
         step(*ps, t, draw);
     }
     state.counters["live"] = ps->live();
+    per_simulated_second(state);
 }
 
 void BM_korvite_update_draw(benchmark::State& state) {
@@ -105,7 +117,9 @@ void BM_korvite_update(benchmark::State& state) {
 }
 BENCHMARK(BM_korvite_update)->Unit(benchmark::kMicrosecond);
 
-void BM_irrlicht_draw_all(benchmark::State& state) {
+// The peer's device, camera and system; update alone runs the system's own
+// step, doParticleSystem, as drawAll runs it before building the vertices.
+void irrlicht(benchmark::State& state, bool draw) {
     using namespace irr;
     IrrlichtDevice* device = create_null_device();
     if (!device) {
@@ -131,12 +145,19 @@ void BM_irrlicht_draw_all(benchmark::State& state) {
     ITimer* timer = device->getTimer();
     timer->stop();
     u32 t = 0;
-    auto frame = [&] {
-        t += frame_ms;
-        timer->setTime(t);
+    auto draw_all = [&] {
         driver->beginScene(true, true, video::SColor(255, 0, 0, 0));
         smgr->drawAll();
         driver->endScene();
+    };
+    auto frame = [&] {
+        t += frame_ms;
+        timer->setTime(t);
+        if (draw) {
+            draw_all();
+        } else {
+            ps->doParticleSystem(t);
+        }
     };
     while (t < warm_up_ms) {
         frame();
@@ -144,9 +165,22 @@ void BM_irrlicht_draw_all(benchmark::State& state) {
     for (auto _ : state) {
         frame();
     }
-    // Two triangles a particle.
+    // Two triangles a particle; drawAll at the same time moves nothing.
+    if (!draw) {
+        draw_all();
+    }
     state.counters["live"] = driver->getPrimitiveCountDrawn() / 2.0;
+    per_simulated_second(state);
     device->drop();
+}
+
+void BM_irrlicht_update(benchmark::State& state) {
+    irrlicht(state, false);
+}
+BENCHMARK(BM_irrlicht_update)->Unit(benchmark::kMicrosecond);
+
+void BM_irrlicht_draw_all(benchmark::State& state) {
+    irrlicht(state, true);
 }
 BENCHMARK(BM_irrlicht_draw_all)->Unit(benchmark::kMicrosecond);
 

@@ -15,6 +15,8 @@ korvite_packages=(
     libirrlicht-dev libassimp-dev assimp-utils
     # real 3DS and PLY files that the loaders' tests read
     assimp-testmodels
+    # the benchmark table (scripts/bench)
+    python3
     # memory checking of whole demo runs
     valgrind
     # profiling of whole demo runs (scripts/perf-demo)

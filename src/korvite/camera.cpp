@@ -34,7 +34,7 @@ Vector3 view_right(const Vector3& up, const Vector3& n) {
     const Vector3 c = cross_product(up, n);
     const float len = c.length();
     if (len >= degenerate_length && std::isfinite(len)) {
-        return c.normalized();
+        return c / len;
     }
     const double ux = up.x, uy = up.y, uz = up.z;
     const double cx = uy * n.z - uz * n.y, cy = uz * n.x - ux * n.z, cz = ux * n.y - uy * n.x;
@@ -171,8 +171,10 @@ void TargetCamera::activate(std::uint32_t t) const {
     Vector3 p = get_target(t);
     Vector3 eye = p + (prs.position - p).transformed(prs.rotation.get_rotation_matrix());
 
+    // Each length taken once: normalized() would take it again.
     Vector3 n = p - eye;
-    n = n.length() < degenerate_length ? Vector3(0, 0, 1) : n.normalized();
+    const float n_length = n.length();
+    n = n_length < degenerate_length ? Vector3(0, 0, 1) : n / n_length;
     Vector3 r = view_right(up, n);
     Vector3 u;
     if (flip_view[1]) {

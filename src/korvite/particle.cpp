@@ -34,6 +34,25 @@ void BillboardParticle::update(const Vector3& force) {
     if (age > lifespan) {
         return;
     }
+    fade(age);
+}
+
+bool BillboardParticle::advance(const Vector3& force, long count) {
+    const float age = psys::global_time - birth_time;
+    if (age > lifespan || count <= 0) {
+        return alive();
+    }
+    // At the end of its life one step, and then it is dead.
+    const long steps = lifespan > age ? count : 1;
+    for (long s = 0; s < steps; ++s) {
+        velocity = (velocity + force) * friction;
+        translate(velocity, time_none);
+    }
+    fade(age);
+    return lifespan > age;
+}
+
+void BillboardParticle::fade(float age) {
     const float f = age / lifespan;
     color = Color(start_color.r + (end_color.r - start_color.r) * f,
                   start_color.g + (end_color.g - start_color.g) * f,

@@ -42,10 +42,23 @@ public:
     float lifespan = 0;
 };
 
-class BillboardParticle : public Particle {
+// Final: the system's step loop then calls it without a virtual look-up.
+class BillboardParticle final : public Particle {
 public:
     // The step, then colour, size and angle at the current age.
     void update(const Vector3& force) override;
+    // What count calls of update give, stopping once it is no longer alive,
+    // with colour, size and angle worked out once: all steps of one update
+    // see the same clock. True while it is alive afterwards.
+    bool advance(const Vector3& force, long count);
+    // Asks for the memory that advance reads and writes: the static
+    // transform, the cache flag and the particle's own fields.
+    void prefetch() const {
+        __builtin_prefetch(this, 1);
+        __builtin_prefetch(&cache_valid, 1);
+        __builtin_prefetch(&velocity, 1);
+        __builtin_prefetch(&color, 1);
+    }
     // One vertex of the batch that the system opened, or a point or quad of
     // its own at its size (see ParticleSystem::draw), which draws nothing for
     // a size of 0 or less.
@@ -58,6 +71,10 @@ public:
     float start_angle = 0;
     Color color = Color(1.0f);
     float angle = 0;
+
+private:
+    // Colour, size and angle at that age.
+    void fade(float age);
 };
 
 // The texture matrix that turns a texture by the angle about its centre.

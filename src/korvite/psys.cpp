@@ -187,18 +187,19 @@ void ParticleSystem::give_births(long n, const PRS& emitter) {
 
 // Up to count steps each, newborns included, so that every particle gets the
 // same number whenever it was born; all steps see the same clock. The dead
-// leave the list in the same pass, which keeps the others' order.
+// leave the list in the same pass, which keeps the others' order. The
+// particles lie apart in memory, and waiting for each in turn is most of the
+// time of a step: the ones a few places ahead are asked for meanwhile.
 void ParticleSystem::step_particles(long count) {
+    const std::size_t ahead = 8;
+    const std::size_t total = particles.size();
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
-        std::unique_ptr<BillboardParticle>& p = particles[i];
-        for (long s = 0; s < count; ++s) {
-            p->update(params.gravity);
-            if (!p->alive()) {
-                break;
-            }
+    for (std::size_t i = 0; i < total; ++i) {
+        if (i + ahead < total) {
+            particles[i + ahead]->prefetch();
         }
-        if (p->alive()) {
+        std::unique_ptr<BillboardParticle>& p = particles[i];
+        if (p->advance(params.gravity, count)) {
             if (kept != i) {
                 particles[kept] = std::move(p);
             }

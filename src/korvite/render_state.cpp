@@ -12,6 +12,7 @@
 
 #include <GL/gl.h>
 #include <cmath>
+#include <cstring>
 
 namespace korvite_state {
 
@@ -428,6 +429,15 @@ Matrix4x4 get_matrix(TransformType type, int unit) {
 }
 
 Matrix4x4 create_projection_matrix(float vfov, float aspect, float near_clip, float far_clip) {
+    // Cameras ask for the same lens at every activation: the last one is
+    // kept, told apart by its bits.
+    static float last_lens[4];
+    static Matrix4x4 last;
+    static bool have_last = false;
+    const float lens[4] = {vfov, aspect, near_clip, far_clip};
+    if (have_last && std::memcmp(lens, last_lens, sizeof lens) == 0) {
+        return last;
+    }
     float q = far_clip / (far_clip - near_clip);
     Matrix4x4 m;
     m[0][0] = 1.0f / std::tan(vfov * aspect * 0.5f);
@@ -436,6 +446,9 @@ Matrix4x4 create_projection_matrix(float vfov, float aspect, float near_clip, fl
     m[2][3] = -q * near_clip;
     m[3][2] = 1.0f;
     m[3][3] = 0.0f;
+    std::memcpy(last_lens, lens, sizeof lens);
+    last = m;
+    have_last = true;
     return m;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <utility>
 
@@ -26,6 +27,20 @@ Quaternion euler_quaternion(const Vector3& euler) {
     turn(euler.y, Vector3(0, 1, 0));
     turn(euler.z, Vector3(0, 0, 1));
     return q;
+}
+
+// q * r. Against a static rotation of exactly the identity (s +1, v +0)
+// the product gives back every component of q that is finite and not zero,
+// bit for bit, so then it is left out; a zero (whose sign it may change) or
+// a value that is not finite takes it.
+Quaternion turned(const Quaternion& q, const Quaternion& r) {
+    static const Quaternion identity;
+    auto plain = [](scalar_t c) { return std::isfinite(c) && c != 0.0f; };
+    if (std::memcmp(&r, &identity, sizeof r) == 0 && plain(q.s) && plain(q.v.x) && plain(q.v.y) &&
+        plain(q.v.z)) {
+        return q;
+    }
+    return q * r;
 }
 
 // The size of a key-time difference read as a signed 32-bit value, widened
@@ -384,7 +399,9 @@ PRS XFormNode::get_prs(std::uint32_t t) const {
         return prs;
     }
 
-    PRS prs = local_prs;
+    // Built in the cache itself, which then needs no copy.
+    PRS& prs = cached_prs;
+    prs = local_prs;
     if (key_count != 0) {
         std::uint32_t tt = get_timeline_time(t, keys.front().time, keys.back().time, timeline_mode);
         const Keyframe *k0, *k1;
@@ -398,10 +415,12 @@ PRS XFormNode::get_prs(std::uint32_t t) const {
                                            static_cast<double>(k1->time - k0->time));
             const PRS& a = k0->prs;
             const PRS& b = k1->prs;
-            // The key's pivot is 0, and combine_prs keeps the static one.
-            Quaternion rotation = slerp(a.rotation, b.rotation, f);
-            prs = combine_prs(prs, PRS(a.position + (b.position - a.position) * f, rotation,
-                                       a.scale + (b.scale - a.scale) * f, Vector3()));
+            // combine_prs with the interpolated key, field by field: the
+            // key's pivot is 0 and the static one stays.
+            const Quaternion rotation = slerp(a.rotation, b.rotation, f);
+            prs.position = prs.position + (a.position + (b.position - a.position) * f);
+            prs.rotation = turned(rotation, prs.rotation);
+            prs.scale = prs.scale * (a.scale + (b.scale - a.scale) * f);
         }
     }
 
@@ -432,11 +451,8 @@ PRS XFormNode::get_prs(std::uint32_t t) const {
         }
     }
 
-    // Returned from the local rather than read back from the cache just
-    // written.
     if (parent) {
         prs = inherit_prs(prs, parent_prs);
     }
-    cached_prs = prs;
     return prs;
 }

@@ -7,6 +7,7 @@
 #include "gfx/curve.h"
 #include "gfx/curve_file.h"
 #include "korvite/camera.h"
+#include "korvite/draw.h"
 #include "korvite/image_ops.h"
 #include "korvite/light.h"
 #include "korvite/motion_ctrl.h"
@@ -19,6 +20,7 @@
 #include "parts/skycube.h"
 #include "parts/wave_controller.h"
 
+#include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +32,19 @@ const float birth_factor[4] = {1.0f, 1.0f / 6.0f, 1.0f / 1.5f, 1.3f};
 
 // The decay of the birth rates, by 0.8 at most this often.
 const float drop_interval_ms = 33.3333f;
+
+// At an opacity this close to 1 the core leaves blending as it finds it: off,
+// it replaces what lies beneath it.
+bool core_is_opaque(float alpha) {
+    return !(alpha < 1.0f - small_number);
+}
+
+// Without a stencil buffer the stencil test passes everything.
+bool have_stencil() {
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    return bits > 0;
+}
 
 // A logo of that size centred at centre, blended over the frame.
 void draw_logo(Texture* texture, const Vector2& centre, const Vector2& size) {
@@ -177,15 +192,37 @@ void PipesPart::render_vol(std::uint32_t time) {
     place(inner_sph, s);
 
     // The shells' far sides, the core, then the shells' near sides over it.
+    // An opaque core replaces whatever lies beneath it, so the far sides
+    // need not be filled where it covers them: it goes first and marks its
+    // pixels in the stencil buffer, and the far sides then pass only where
+    // it left no mark, adding up there in the same order as before.
+    const bool core_first = core_is_opaque(s) && have_stencil();
+    if (core_first) {
+        set_zbuffering(true);
+        set_front_face(ORDER_CW);
+        set_alpha_blending(false);
+        clear_stencil(0);
+        set_stencil_buffering(true);
+        set_stencil_reference(1);
+        set_stencil_func(CMP_ALWAYS);
+        set_stencil_op(STENCIL_KEEP, STENCIL_KEEP, STENCIL_REPLACE);
+        inner_sph->render(time);
+        set_stencil_func(CMP_NOTEQUAL);
+        set_stencil_op(STENCIL_KEEP, STENCIL_KEEP, STENCIL_KEEP);
+    }
     set_front_face(ORDER_CCW);
     set_zbuffering(false);
     for (Object* shell : vol_sph) {
         shell->render(time);
     }
-    set_zbuffering(true);
     set_front_face(ORDER_CW);
-    inner_sph->render(time);
-    set_zbuffering(false);
+    if (core_first) {
+        set_stencil_buffering(false);
+    } else {
+        set_zbuffering(true);
+        inner_sph->render(time);
+        set_zbuffering(false);
+    }
     for (Object* shell : vol_sph) {
         shell->render(time);
     }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 // Particles need no display: their steps only move nodes.
 
@@ -90,6 +93,54 @@ TEST_F(ParticleTest, BillboardFadesOverItsLifeAndKeepsItsLastLook) {
     b.update(Vector3());
     EXPECT_FLOAT_EQ(b.size, 30);
     EXPECT_FLOAT_EQ(b.angle, 3);
+}
+
+// advance(force, n) is n updates that stop once the particle is dead, bit
+// for bit: young, at exactly its lifespan (one step), past it (none), with
+// no steps or a negative count (the clock set back), and over many steps.
+TEST_F(ParticleTest, AdvanceIsThatManyUpdatesStoppingAtDeath) {
+    struct Case {
+        float now;
+        long count;
+    };
+    const Case cases[] = {{2.0f, 1}, {2.0f, 3},  {5.0f, 2}, {5.5f, 2},
+                          {2.0f, 0}, {2.0f, -2}, {1.5f, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.now << " s, " << c.count << " steps");
+        auto made = [] {
+            BillboardParticle b;
+            b.set_position(Vector3(1, 2, 3), time_none);
+            b.velocity = Vector3(0.3f, -0.1f, 0.7f);
+            b.friction = 0.9f;
+            b.birth_time = 1;
+            b.lifespan = 4;
+            b.start_size = 10;
+            b.end_size = 30;
+            b.start_color = Color(1, 0.2f, 0, 1);
+            b.end_color = Color(0, 0, 1, 0);
+            b.rot = 0.5f;
+            b.start_angle = 1;
+            return b;
+        };
+        const Vector3 gravity(0, -0.01f, 0.002f);
+        psys::set_global_time(static_cast<std::uint32_t>(c.now * 1000));
+        BillboardParticle stepped = made(), advanced = made();
+        for (long s = 0; s < c.count; ++s) {
+            stepped.update(gravity);
+            if (!stepped.alive()) {
+                break;
+            }
+        }
+        EXPECT_EQ(advanced.advance(gravity, c.count), stepped.alive());
+        auto bits = [](const BillboardParticle& b) {
+            const Vector3 p = b.get_position(time_none);
+            return std::vector<float>{p.x,          p.y,          p.z,       b.velocity.x,
+                                      b.velocity.y, b.velocity.z, b.size,    b.angle,
+                                      b.color.r,    b.color.g,    b.color.b, b.color.a};
+        };
+        const std::vector<float> want = bits(stepped), got = bits(advanced);
+        EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(float)), 0);
+    }
 }
 
 TEST(TextureRotation, TurnsAboutTheTextureCentre) {

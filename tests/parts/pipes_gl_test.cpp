@@ -321,7 +321,7 @@ TEST_F(PipesTest, BirthRatesDecayAndStayDecayedAfterARestart) {
     expect_decays(decays);
 }
 
-TEST_F(PipesTest, DrawingLeavesDepthTestClockwiseFacesAndNoBlending) {
+TEST_F(PipesTest, DrawingLeavesDepthTestClockwiseFacesNoBlendingNoStencil) {
     PipesData d;
     d.volcano = rgb(1, 0.6f, 0.2f);
     build(d);
@@ -332,6 +332,7 @@ TEST_F(PipesTest, DrawingLeavesDepthTestClockwiseFacesAndNoBlending) {
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
         EXPECT_EQ(get_int(GL_FRONT_FACE), GL_CW);
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
+        EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
     }
 }
 
