@@ -1,8 +1,8 @@
 // Fuzzes the graphics-configuration reader: the input is a korvite.conf.
 // Whatever it holds, the reader returns a record or null and never overruns.
 #include "common/log.h"
-#include "korvite/gfx_config.h"
 #include "scratch_file.h"
+#include "window/gfx_config.h"
 
 #include <cstdint>
 #include <cstdio>

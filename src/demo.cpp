@@ -11,7 +11,6 @@
 #include "dsys/sdlvf.h"
 #include "input.h"
 #include "korvite/draw.h"
-#include "korvite/gfx_config.h"
 #include "korvite/gfx_context.h"
 #include "korvite/image_ops.h"
 #include "korvite/scene_loader.h"
@@ -20,7 +19,9 @@
 #include "parts/pipes.h"
 #include "parts/space.h"
 #include "parts/temple.h"
+#include "window/gfx_config.h"
 #include "window/quil_events.h"
+#include "window/widgets/widget.h"
 
 #include <SDL.h>
 
@@ -133,6 +134,8 @@ bool init() {
     if (!gip) {
         return false;
     }
+    // The widget layer comes up with the context, its handlers first.
+    quil::set_widget_layer_init(quil::widget_init);
     if (!create_graphics_context(*gip)) {
         return false;
     }

@@ -9,10 +9,10 @@
 #include "dsys/cmd.h"
 #include "dsys/image_fx.h"
 #include "korvite/draw.h"
-#include "korvite/gfx_context.h"
 #include "korvite/image.h"
 #include "korvite/screen_capture.h"
 #include "korvite/texture.h"
+#include "window/gfx_config.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "korvite/geometry.h"
 
 #include "common/log.h"
-#include "korvite/gfx_context.h"
+#include "korvite/gl_status.h"
 #include "korvite/glext.h"
 #include "korvite/render_state.h"
 

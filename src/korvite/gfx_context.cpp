@@ -1,8 +1,9 @@
-// Bringing the engine's graphics up and down: the live request, the start of
-// OpenGL on top of the toolkit's video mode, and the signal handlers.
+// Bringing the engine's graphics up and down: the start of OpenGL on top of
+// the toolkit's video mode, and the signal handlers.
 #include "korvite/gfx_context.h"
 
 #include "common/log.h"
+#include "korvite/gl_status.h"
 #include "korvite/glext.h"
 #include "korvite/image.h"
 #include "korvite/render_state.h"
@@ -19,19 +20,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-bool gc_valid = false;
-
 namespace {
-
-GraphicsInitParameters gparams;
 
 const char* const log_name = "korvite.log";
 const char* const ext_log_name = "gl_ext.log";
-
-const char* const gl_error_text[] = {
-    "GL_INVALID_ENUM",    "GL_INVALID_VALUE", "GL_INVALID_OPERATION", "GL_STACK_OVERFLOW",
-    "GL_STACK_UNDERFLOW", "GL_OUT_OF_MEMORY", "GL_NO_ERROR",          "[INVALID ERROR NUMBER]",
-};
 
 // Seconds that the tear-down after a fault may take before the process ends
 // at once: the fault may have struck with a lock held that the tear-down
@@ -221,16 +213,19 @@ void install_signal_handlers() {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGXFSZ, &ignore, nullptr);
     sigaction(SIGPIPE, &ignore, nullptr);
+    // The event loop serves a recorded request between its waits.
+    quil::set_safe_point(handle_pending_signal);
 }
 
 bool create_graphics_context(const GraphicsInitParameters& params) {
-    gparams = params;
+    GraphicsInitParameters* live = get_graphics_init_parameters();
+    *live = params;
     remove(log_name);
     remove(ext_log_name);
     set_log_filename(log_name);
     set_verbosity(2);
 
-    if (!quil::init_graphics(&gparams)) {
+    if (!quil::init_graphics(live)) {
         return false;
     }
     install_signal_handlers();
@@ -262,20 +257,6 @@ void destroy_graphics_context() {
     destroy_textures();
     destroy_shaders();
     quil::destroy_graphics();
-}
-
-GraphicsInitParameters* get_graphics_init_parameters() {
-    return &gparams;
-}
-
-const char* get_glerror_string(unsigned int code) {
-    if (code == 0) {
-        return gl_error_text[6];
-    }
-    if (code >= 0x500 && code <= 0x505) {
-        return gl_error_text[code - 0x500];
-    }
-    return gl_error_text[7];
 }
 
 void handle_pending_signal() {

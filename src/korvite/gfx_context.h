@@ -4,10 +4,7 @@
 #ifndef KORVITE_GFX_CONTEXT_H
 #define KORVITE_GFX_CONTEXT_H
 
-#include "korvite/gfx_config.h"
-
-// True from a successful start of OpenGL until destroy_graphics_context.
-extern bool gc_valid;
+#include "window/gfx_config.h"
 
 // The whole start-up, in order: log files reset, video mode, signal handlers
 // (again, for programs that have not installed them first), OpenGL start,
@@ -18,15 +15,13 @@ bool create_graphics_context(int x, int y, bool fullscreen);
 // Tears everything down once; does nothing without a valid context.
 void destroy_graphics_context();
 
-// The live copy of the request, as context creation adjusted it.
-GraphicsInitParameters* get_graphics_init_parameters();
-
 // SIGINT, SIGTERM and SIGHUP (unless it is ignored, as under nohup) are
 // recorded for the next safe point; SIGSEGV, SIGILL and SIGFPE end the
 // program at once; SIGPIPE and SIGXFSZ are ignored, so that such a write
 // fails and is reported instead of killing the program mid-frame. A program
 // calls this first, before SDL starts: SDL then keeps these handlers instead
-// of turning the termination signals into a quit event.
+// of turning the termination signals into a quit event. Also makes
+// handle_pending_signal the event loop's safe point.
 void install_signal_handlers();
 
 // A safe point: when a termination signal has arrived, reports it, tears the
@@ -38,8 +33,5 @@ void install_signal_handlers();
 // removed, status 255, no tear-down.
 void handle_pending_signal();
 constexpr unsigned int termination_deadline_seconds = 15;
-
-// The name of an OpenGL error code; "[INVALID ERROR NUMBER]" for unknown codes.
-const char* get_glerror_string(unsigned int code);
 
 #endif

@@ -3,9 +3,9 @@
 // processor) and keeps the viewport at the current target's size.
 #include "korvite/render_target.h"
 
-#include "korvite/gfx_context.h"
 #include "korvite/render_state.h"
 #include "korvite/texture.h"
+#include "window/gfx_config.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

@@ -8,7 +8,6 @@
 #include "gfx/curve.h"
 #include "korvite/camera.h"
 #include "korvite/draw.h"
-#include "korvite/gfx_context.h"
 #include "korvite/image_ops.h"
 #include "korvite/light.h"
 #include "korvite/object.h"
@@ -19,6 +18,7 @@
 #include "korvite/screen_capture.h"
 #include "korvite/texture.h"
 #include "math/scalar.h"
+#include "window/gfx_config.h"
 
 #include <GL/gl.h>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "korvite/screen_capture.h"
 
 #include "common/log.h"
-#include "korvite/gfx_context.h"
+#include "window/gfx_config.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

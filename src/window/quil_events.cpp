@@ -2,9 +2,8 @@
 #include "window/quil_events.h"
 
 #include "common/log.h"
-#include "korvite/gfx_context.h"
+#include "window/gfx_config.h"
 #include "window/quil_text.h"
-#include "window/widget.h"
 
 #include <cstdlib>
 #include <sched.h>
@@ -26,6 +25,15 @@ const int button_count = sizeof button_state / sizeof button_state[0];
 // How long the wait for an event sleeps between looks at the queue.
 const Uint32 event_poll_ms = 10;
 
+void (*widget_layer_init)() = nullptr;
+void (*safe_point)() = nullptr;
+
+void run_safe_point() {
+    if (safe_point) {
+        safe_point();
+    }
+}
+
 // The next event, waited for as SDL_WaitEvent waits (pump, look, sleep), but
 // with a look for a termination signal between the polls: SDL_WaitEvent
 // sleeps through signals. False when the queue cannot be read.
@@ -36,7 +44,7 @@ bool wait_event(SDL_Event* event) {
         if (n != 0) {
             return n > 0;
         }
-        handle_pending_signal();
+        run_safe_point();
         SDL_Delay(event_poll_ms);
     }
 }
@@ -45,9 +53,19 @@ bool wait_event(SDL_Event* event) {
 
 void init() {
     text_init();
-    widget_init();
+    if (widget_layer_init) {
+        widget_layer_init();
+    }
     screenx = get_graphics_init_parameters()->x;
     screeny = get_graphics_init_parameters()->y;
+}
+
+void set_widget_layer_init(void (*widget_init)()) {
+    widget_layer_init = widget_init;
+}
+
+void set_safe_point(void (*point)()) {
+    safe_point = point;
 }
 
 void set_display_handler(void (*handler)()) {
@@ -133,7 +151,7 @@ void dispatch(const SDL_Event& event) {
         break;
     case SDL_QUIT:
         // A termination signal that came first ends the run as such.
-        handle_pending_signal();
+        run_safe_point();
         exit(0);
     default:
         break;
@@ -141,7 +159,7 @@ void dispatch(const SDL_Event& event) {
 }
 
 bool loop_pass() {
-    handle_pending_signal();
+    run_safe_point();
     SDL_Event event;
     if (idle_handlers.empty()) {
         if (!wait_event(&event)) {

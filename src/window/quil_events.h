@@ -23,9 +23,17 @@ extern bool button_state[8];
 // Window size in pixels, copied from the live graphics parameters by init().
 extern int screenx, screeny;
 
-// Runs as the last step of context creation: text stub, widget layer, then
-// the window size.
+// Runs as the last step of context creation: text stub, the widget layer's
+// start-up when one is registered, then the window size.
 void init();
+// The widget layer's start-up for init() to run; whoever brings the layer up
+// registers it before creating the context, so that the layer's callbacks
+// stand first in the lists. Null for none.
+void set_widget_layer_init(void (*widget_init)());
+// Called before each loop pass, between the looks at an empty queue and before
+// a quit event ends the program: the engine registers the one that serves a
+// termination signal. Null for none.
+void set_safe_point(void (*point)());
 
 void set_display_handler(void (*handler)());
 void set_idle_handler(void (*handler)());
@@ -53,8 +61,8 @@ void dispatch(const SDL_Event& event);
 // One pass of the loop: without idle callbacks, waits for one event and
 // dispatches it; otherwise dispatches every pending event, then calls the idle
 // callbacks. False when waiting for an event failed (logged). A termination
-// signal that arrives before or during the wait ends the program there
-// (handle_pending_signal).
+// signal that arrives before or during the wait ends the program there (the
+// safe point).
 bool loop_pass();
 // Console verbosity 3, key repeat after 300 ms every 20 ms, then loop passes
 // for ever: it returns only when waiting for events fails.

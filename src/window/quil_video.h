@@ -5,7 +5,7 @@
 #ifndef WINDOW_QUIL_VIDEO_H
 #define WINDOW_QUIL_VIDEO_H
 
-#include "korvite/gfx_config.h"
+#include "window/gfx_config.h"
 
 namespace quil {
 

@@ -9,7 +9,7 @@
 #include "data_fixture.h"
 #include "gfx/curve.h"
 #include "gfx/curve_file.h"
-#include "korvite/gfx_config.h"
+#include "window/gfx_config.h"
 
 #include <gtest/gtest.h>
 

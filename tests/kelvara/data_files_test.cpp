@@ -6,7 +6,6 @@
 #include "dsys/sdlvf.h"
 #include "gfx/curve.h"
 #include "gfx/curve_file.h"
-#include "korvite/gfx_config.h"
 #include "korvite/image.h"
 #include "korvite/ply.h"
 #include "korvite/psys.h"
@@ -16,6 +15,7 @@
 #include "korvite/trimesh.h"
 #include "support/gl_fixture.h"
 #include "support/special_files.h"
+#include "window/gfx_config.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

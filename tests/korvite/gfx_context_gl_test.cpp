@@ -1,6 +1,7 @@
 #include "korvite/gfx_context.h"
 
 #include "common/log.h"
+#include "korvite/gl_status.h"
 #include "korvite/glext.h"
 #include "korvite/render_state.h"
 #include "korvite/sys_caps.h"

@@ -1,5 +1,7 @@
 #include "korvite/gfx_context.h"
 
+#include "korvite/gl_status.h"
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,11 +1,11 @@
 #include "korvite/screen_capture.h"
 
 #include "common/log.h"
-#include "korvite/gfx_context.h"
 #include "korvite/image.h"
 #include "korvite/image_fixtures.h"
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
+#include "window/gfx_config.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

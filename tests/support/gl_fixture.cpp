@@ -1,7 +1,9 @@
 #include "support/gl_fixture.h"
 
-#include "korvite/gfx_config.h"
 #include "korvite/gfx_context.h"
+#include "window/gfx_config.h"
+#include "window/quil_events.h"
+#include "window/widgets/widget.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,8 @@ void GLTest::SetUp() {
     write_file("korvite.conf", config());
     GraphicsInitParameters* params = load_graphics_context_config("korvite.conf");
     ASSERT_NE(params, nullptr) << "korvite.conf was rejected:\n" << config();
+    // As in the demo program, the widget layer comes up with the context.
+    quil::set_widget_layer_init(quil::widget_init);
     ASSERT_TRUE(create_graphics_context(*params))
         << "create_graphics_context failed; korvite.log:\n"
         << read_file("korvite.log");

@@ -1,6 +1,7 @@
-// GLTest: a fixture whose tests run with the engine's graphics context,
-// created through create_graphics_context from a korvite.conf written into a
-// scratch working directory, and destroyed after the test.
+// GLTest: a fixture whose tests run with the engine's graphics context and
+// the widget layer, created through create_graphics_context from a
+// korvite.conf written into a scratch working directory, and destroyed after
+// the test.
 //
 // A GL test executable is declared with
 //   korvite_add_test(<folder>_gl_tests GL SOURCES ... LIBS ...)

@@ -1,7 +1,8 @@
 // The graphics request: the record that "korvite.conf" is parsed into and
-// that context creation adjusts, and the reader of that file.
-#ifndef KORVITE_GFX_CONFIG_H
-#define KORVITE_GFX_CONFIG_H
+// that context creation adjusts, the reader of that file, and the live copy
+// that the toolkit and the engine read the window's size from.
+#ifndef WINDOW_GFX_CONFIG_H
+#define WINDOW_GFX_CONFIG_H
 
 // Bits of GraphicsInitParameters::dont_care_flags: accept any colour, z-buffer
 // or stencil depth.
@@ -26,5 +27,9 @@ struct GraphicsInitParameters {
 // sets the console verbosity 2. Returns a function-static record that the next
 // call overwrites, or null (logged) when the file is missing or malformed.
 GraphicsInitParameters* load_graphics_context_config(const char* path);
+
+// The live copy of the request: context creation copies its request here and
+// adjusts it as the video mode is set.
+GraphicsInitParameters* get_graphics_init_parameters();
 
 #endif

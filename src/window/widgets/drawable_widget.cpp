@@ -1,8 +1,8 @@
 // Drawable widgets over the screen-space overlay.
-#include "window/drawable_widget.h"
+#include "window/widgets/drawable_widget.h"
 
 #include "korvite/image_ops.h"
-#include "window/widget.h"
+#include "window/widgets/widget.h"
 
 namespace quil {
 

@@ -1,6 +1,6 @@
 // Reading "korvite.conf" into a GraphicsInitParameters request with the
-// option-file parser's default settings.
-#include "korvite/gfx_config.h"
+// option-file parser's default settings, and the live copy of the request.
+#include "window/gfx_config.h"
 
 #include "common/config_parser.h"
 #include "common/log.h"
@@ -13,6 +13,8 @@
 namespace {
 
 const char* const fname = "load_graphics_context_config";
+
+GraphicsInitParameters gparams;
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -115,4 +117,8 @@ GraphicsInitParameters* load_graphics_context_config(const char* path) {
     }
     destroy_config_parser();
     return &gip;
+}
+
+GraphicsInitParameters* get_graphics_init_parameters() {
+    return &gparams;
 }

@@ -1,4 +1,4 @@
-#include "korvite/gfx_config.h"
+#include "window/gfx_config.h"
 
 #include "common/log.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 // The widget layer over the event loop's handler lists.
-#include "window/widget.h"
+#include "window/widgets/widget.h"
 
-#include "korvite/gfx_context.h"
+#include "window/gfx_config.h"
 #include "window/quil_events.h"
 
 namespace quil {

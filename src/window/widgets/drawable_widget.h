@@ -1,11 +1,11 @@
 // quil::DrawableWidget: a widget that paints its rectangle as a coloured,
 // textured or programmed screen-space quad, optionally with a lighter frame,
 // before its children draw over it.
-#ifndef WINDOW_DRAWABLE_WIDGET_H
-#define WINDOW_DRAWABLE_WIDGET_H
+#ifndef WINDOW_WIDGETS_DRAWABLE_WIDGET_H
+#define WINDOW_WIDGETS_DRAWABLE_WIDGET_H
 
 #include "common/color.h"
-#include "window/widget_base.h"
+#include "window/widgets/widget_base.h"
 
 class GfxProg;
 class Texture;

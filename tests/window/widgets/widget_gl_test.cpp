@@ -1,6 +1,5 @@
-#include "window/widget.h"
+#include "window/widgets/widget.h"
 
-#include "korvite/gfx_config.h"
 #include "korvite/gfx_context.h"
 #include "korvite/gfx_prog.h"
 #include "korvite/sdrman.h"
@@ -8,6 +7,7 @@
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
 #include "support/x_input.h"
+#include "window/gfx_config.h"
 #include "window/quil_events.h"
 
 #include <GL/gl.h>

@@ -1,12 +1,13 @@
 // The toolkit's widget layer: the root window of the widget tree and the four
 // callbacks that turn the event loop's display, key, motion and button events
 // into widget events, clicks and drags. Context creation brings it up through
-// quil::init, so its callbacks run before every callback registered later.
-#ifndef WINDOW_WIDGET_H
-#define WINDOW_WIDGET_H
+// quil::init once widget_init is registered there (set_widget_layer_init), so
+// its callbacks run before every callback registered later.
+#ifndef WINDOW_WIDGETS_WIDGET_H
+#define WINDOW_WIDGETS_WIDGET_H
 
-#include "window/drawable_widget.h"
-#include "window/widget_base.h"
+#include "window/widgets/drawable_widget.h"
+#include "window/widgets/widget_base.h"
 
 namespace quil {
 
