@@ -5,9 +5,9 @@
 // product and plane extraction. Activation sets the front face, so this needs
 // a display (under Xvfb: with_display).
 #include "bench_context.h"
-#include "korvite/bounding_volume.h"
-#include "korvite/camera.h"
 #include "korvite/render_state.h"
+#include "korvite/scene/bounding_volume.h"
+#include "korvite/scene/camera.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>

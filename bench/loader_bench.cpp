@@ -10,9 +10,9 @@
 // start-up and gives nothing back (steady_heap.h), so that no figure depends
 // on what ran before it; "faults" is the page faults per load.
 #include "builder_3ds.h"
-#include "korvite/ply.h"
-#include "korvite/scene.h"
-#include "korvite/scene_loader.h"
+#include "korvite/scene/ply.h"
+#include "korvite/scene/scene.h"
+#include "korvite/scene/scene_loader.h"
 #include "korvite/sys_caps.h"
 #include "scratch_dir.h"
 #include "steady_heap.h"

@@ -4,7 +4,7 @@
 // 1000-key track against a flat vector of key times searched with
 // std::upper_bound; and a particle's static-time step against a bare vector.
 #include "irrlicht_null.h"
-#include "korvite/xform_node.h"
+#include "korvite/scene/xform_node.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,12 +7,12 @@
 // bump-light vectors of a 20k-vertex mesh. Needs a display (under Xvfb:
 // with_display).
 #include "bench_context.h"
-#include "korvite/camera.h"
 #include "korvite/glext.h"
 #include "korvite/mesh_gen.h"
-#include "korvite/object.h"
-#include "korvite/primitives.h"
 #include "korvite/render_state.h"
+#include "korvite/scene/camera.h"
+#include "korvite/scene/object.h"
+#include "korvite/scene/primitives.h"
 #include "korvite/texture.h"
 
 #include <GL/gl.h>

@@ -11,12 +11,12 @@
 // the peer's drawAll on its null driver only builds four camera-facing
 // vertices per particle. The context's log files and the particle-system
 // file go to a scratch directory.
-#include "korvite/psys.h"
+#include "korvite/scene/psys.h"
 
 #include "bench_context.h"
 #include "irrlicht_null.h"
-#include "korvite/camera.h"
-#include "korvite/psys_globals.h"
+#include "korvite/scene/camera.h"
+#include "korvite/scene/psys_globals.h"
 #include "korvite/texture.h"
 
 #include <GL/gl.h>

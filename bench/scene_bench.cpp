@@ -13,11 +13,11 @@
 // current again itself, so each side makes its own context current before it
 // runs.
 #include "bench_context.h"
-#include "korvite/camera.h"
 #include "korvite/draw.h"
-#include "korvite/light.h"
-#include "korvite/primitives.h"
-#include "korvite/scene.h"
+#include "korvite/scene/camera.h"
+#include "korvite/scene/light.h"
+#include "korvite/scene/primitives.h"
+#include "korvite/scene/scene.h"
 #include "korvite/texture.h"
 
 #include <GL/gl.h>

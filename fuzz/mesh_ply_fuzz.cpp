@@ -3,7 +3,7 @@
 // mesh that loads must fit 16-bit indices, name only its own vertices and
 // hold only finite positions.
 #include "common/log.h"
-#include "korvite/ply.h"
+#include "korvite/scene/ply.h"
 #include "korvite/sys_caps.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 // among the seven words' and textures and curves from the look-ups.
 #include "common/log.h"
 #include "gfx/curve.h"
-#include "korvite/psys_file.h"
+#include "korvite/scene/psys_file.h"
 #include "korvite/texture.h"
 #include "scratch_file.h"
 

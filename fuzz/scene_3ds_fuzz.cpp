@@ -5,10 +5,10 @@
 // as a timeout. A preset capability record and texture look-ups that make no
 // OpenGL call stand in for a graphics context.
 #include "common/log.h"
-#include "korvite/check_3ds.h"
-#include "korvite/object.h"
-#include "korvite/scene.h"
-#include "korvite/scene_loader.h"
+#include "korvite/scene/check_3ds.h"
+#include "korvite/scene/object.h"
+#include "korvite/scene/scene.h"
+#include "korvite/scene/scene_loader.h"
 #include "korvite/sys_caps.h"
 #include "korvite/texture.h"
 #include "support/fixtures_3ds.h"

@@ -13,7 +13,7 @@
 #include "korvite/draw.h"
 #include "korvite/gfx_context.h"
 #include "korvite/image_ops.h"
-#include "korvite/scene_loader.h"
+#include "korvite/scene/scene_loader.h"
 #include "korvite/texman.h"
 #include "parts/distort.h"
 #include "parts/pipes.h"

@@ -3,10 +3,10 @@
 #include "input.h"
 
 #include "common/timer.h"
-#include "korvite/camera.h"
 #include "korvite/gfx_context.h"
 #include "korvite/image.h"
 #include "korvite/render_state.h"
+#include "korvite/scene/camera.h"
 #include "korvite/screen_capture.h"
 #include "math/vector.h"
 

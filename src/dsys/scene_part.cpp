@@ -2,8 +2,8 @@
 #include "dsys/scene_part.h"
 
 #include "common/log.h"
-#include "korvite/scene.h"
-#include "korvite/scene_loader.h"
+#include "korvite/scene/scene.h"
+#include "korvite/scene/scene_loader.h"
 
 namespace dsys {
 

@@ -5,8 +5,8 @@
 
 #include "common/timer.h"
 #include "korvite/material.h"
-#include "korvite/primitives.h"
-#include "korvite/scene.h"
+#include "korvite/scene/primitives.h"
+#include "korvite/scene/scene.h"
 #include "math/scalar.h"
 #include "parts/managed_texture.h"
 

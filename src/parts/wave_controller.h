@@ -2,7 +2,7 @@
 #ifndef PARTS_WAVE_CONTROLLER_H
 #define PARTS_WAVE_CONTROLLER_H
 
-#include "korvite/motion_ctrl.h"
+#include "korvite/scene/motion_ctrl.h"
 
 // A sine or cosine (cls) of frequency freq, amplitude ampl and phase phase in
 // free time, on the axes of the mask axis.

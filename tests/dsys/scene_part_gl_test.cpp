@@ -1,7 +1,7 @@
 #include "dsys/scene_part.h"
 
 #include "demo_gl_fixture.h"
-#include "korvite/scene_fixtures.h"
+#include "korvite/scene/scene_fixtures.h"
 #include "korvite/texture.h"
 #include "support/gl_pixels.h"
 

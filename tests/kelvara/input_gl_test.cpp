@@ -4,8 +4,8 @@
 #include "input.h"
 
 #include "common/timer.h"
-#include "korvite/camera.h"
 #include "korvite/render_state.h"
+#include "korvite/scene/camera.h"
 #include "math/math_expect.h"
 #include "support/gl_fixture.h"
 #include "support/x_input.h"

@@ -1,7 +1,7 @@
 #include "temple_view.h"
 
 #include "frame_files.h"
-#include "korvite/camera.h"
+#include "korvite/scene/camera.h"
 #include "math/scalar.h"
 #include "parts/metaballs.h"
 #include "parts/parts_fixtures.h"

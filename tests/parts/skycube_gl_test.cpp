@@ -5,10 +5,10 @@
 
 #include "datagen/data_fixture.h"
 #include "image_writer.h"
-#include "korvite/camera.h"
 #include "korvite/material.h"
-#include "korvite/object.h"
-#include "korvite/scene.h"
+#include "korvite/scene/camera.h"
+#include "korvite/scene/object.h"
+#include "korvite/scene/scene.h"
 #include "korvite/texman.h"
 #include "korvite/texture.h"
 #include "math/quaternion.h"
