@@ -15,13 +15,13 @@
 #include "korvite/image_ops.h"
 #include "korvite/scene/scene_loader.h"
 #include "korvite/texman.h"
+#include "korvite/widgets/widget.h"
 #include "parts/distort.h"
 #include "parts/pipes.h"
 #include "parts/space.h"
 #include "parts/temple.h"
 #include "window/gfx_config.h"
 #include "window/quil_events.h"
-#include "window/widgets/widget.h"
 
 #include <SDL.h>
 

@@ -1,9 +1,9 @@
 #include "support/gl_fixture.h"
 
 #include "korvite/gfx_context.h"
+#include "korvite/widgets/widget.h"
 #include "window/gfx_config.h"
 #include "window/quil_events.h"
-#include "window/widgets/widget.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // The widget layer over the event loop's handler lists.
-#include "window/widgets/widget.h"
+#include "korvite/widgets/widget.h"
 
 #include "window/gfx_config.h"
 #include "window/quil_events.h"

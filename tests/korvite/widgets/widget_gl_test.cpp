@@ -1,4 +1,4 @@
-#include "window/widgets/widget.h"
+#include "korvite/widgets/widget.h"
 
 #include "korvite/gfx_context.h"
 #include "korvite/gfx_prog.h"

@@ -3,11 +3,11 @@
 // into widget events, clicks and drags. Context creation brings it up through
 // quil::init once widget_init is registered there (set_widget_layer_init), so
 // its callbacks run before every callback registered later.
-#ifndef WINDOW_WIDGETS_WIDGET_H
-#define WINDOW_WIDGETS_WIDGET_H
+#ifndef KORVITE_WIDGETS_WIDGET_H
+#define KORVITE_WIDGETS_WIDGET_H
 
-#include "window/widgets/drawable_widget.h"
-#include "window/widgets/widget_base.h"
+#include "korvite/widgets/drawable_widget.h"
+#include "korvite/widgets/widget_base.h"
 
 namespace quil {
 

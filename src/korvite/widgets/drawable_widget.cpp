@@ -1,8 +1,8 @@
 // Drawable widgets over the screen-space overlay.
-#include "window/widgets/drawable_widget.h"
+#include "korvite/widgets/drawable_widget.h"
 
 #include "korvite/image_ops.h"
-#include "window/widgets/widget.h"
+#include "korvite/widgets/widget.h"
 
 namespace quil {
 

@@ -1,4 +1,4 @@
-#include "window/widgets/widget_base.h"
+#include "korvite/widgets/widget_base.h"
 
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "window/widgets/widget.h"
+#include "korvite/widgets/widget.h"
 
 #include "support/x_input.h"
 #include "window/quil_events.h"

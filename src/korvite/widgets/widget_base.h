@@ -2,8 +2,8 @@
 // left, (1, 1) bottom right) that takes display, key, motion, button, focus,
 // click and drag events, calls its own callback for each and passes the event
 // on to the children it concerns.
-#ifndef WINDOW_WIDGETS_WIDGET_BASE_H
-#define WINDOW_WIDGETS_WIDGET_BASE_H
+#ifndef KORVITE_WIDGETS_WIDGET_BASE_H
+#define KORVITE_WIDGETS_WIDGET_BASE_H
 
 #include "math/vector.h"
 

@@ -1,11 +1,11 @@
 // quil::DrawableWidget: a widget that paints its rectangle as a coloured,
 // textured or programmed screen-space quad, optionally with a lighter frame,
 // before its children draw over it.
-#ifndef WINDOW_WIDGETS_DRAWABLE_WIDGET_H
-#define WINDOW_WIDGETS_DRAWABLE_WIDGET_H
+#ifndef KORVITE_WIDGETS_DRAWABLE_WIDGET_H
+#define KORVITE_WIDGETS_DRAWABLE_WIDGET_H
 
 #include "common/color.h"
-#include "window/widgets/widget_base.h"
+#include "korvite/widgets/widget_base.h"
 
 class GfxProg;
 class Texture;

@@ -1,11 +1,11 @@
 // The widget tree: geometry, and each event passed down to the children it
 // concerns. Children are walked by index so that a callback may take widgets
 // out of the tree while the walk goes on.
-#include "window/widgets/widget_base.h"
+#include "korvite/widgets/widget_base.h"
 
 #include "common/log.h"
+#include "korvite/widgets/widget.h"
 #include "window/quil_events.h"
-#include "window/widgets/widget.h"
 
 #include <algorithm>
 
