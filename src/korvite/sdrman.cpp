@@ -10,6 +10,7 @@
 
 #include <GL/gl.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,25 +30,15 @@ void log_load_failure(const char* path, int err) {
 
 // The whole file as a NUL-terminated malloc'd text, or null (logged).
 char* read_shader_file(const char* path) {
-    std::FILE* fp = open_data_file(path);
+    std::int64_t size = 0;
+    std::FILE* fp = open_data_file(path, &size);
     if (!fp) {
         log_load_failure(path, errno);
         return nullptr;
     }
-    long size = -1;
-    int err = 0;
-    if (std::fseek(fp, 0, SEEK_END) != 0 || (size = std::ftell(fp)) < 0 ||
-        std::fseek(fp, 0, SEEK_SET) != 0) {
-        err = errno;
-    }
-    char* text = nullptr;
-    if (!err) {
-        text = static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1));
-        if (!text) {
-            err = ENOMEM;
-        }
-    }
-    if (!err) {
+    char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1));
+    int err = text ? 0 : ENOMEM;
+    if (text) {
         // Text mode may read fewer bytes than the size; the text ends after
         // what was read.
         const std::size_t got = std::fread(text, 1, static_cast<std::size_t>(size), fp);

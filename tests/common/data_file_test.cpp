@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -75,16 +73,10 @@ TEST_F(DataFileTest, OtherFilesAreRefusedWithoutBlocking) {
     EXPECT_EQ(open_data_file(nullptr), nullptr);
 
     // A socket cannot be opened at all.
-    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr = {};
-    addr.sun_family = AF_UNIX;
     const std::string path = dir.file("socket");
-    ASSERT_LT(path.size(), sizeof addr.sun_path);
-    path.copy(addr.sun_path, path.size());
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_TRUE(make_special_file(path, SpecialFile::socket));
     EXPECT_EQ(open_data_file(path.c_str()), nullptr);
     EXPECT_EQ(errno, ENXIO);
-    close(s);
 }
 
 TEST_F(DataFileTest, UnreadableFileIsRefused) {

@@ -9,13 +9,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -225,14 +222,9 @@ TEST_F(ImageTest, SaveReplacesALinkAtTheNameNotTheFileItNames) {
 // What is no file is refused, not replaced and not written to: a directory, a
 // pipe (which would block an open for writing), a socket, a device.
 TEST_F(ImageTest, NameThatHoldsNoFileIsRefused) {
-    std::filesystem::create_directory("dir.tga");
-    ASSERT_EQ(mkfifo("fifo.tga", 0644), 0);
-    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_un addr = {};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, "sock.tga");
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_TRUE(make_special_file("dir.tga", SpecialFile::directory));
+    ASSERT_TRUE(make_special_file("fifo.tga", SpecialFile::fifo));
+    ASSERT_TRUE(make_special_file("sock.tga", SpecialFile::socket));
     struct Case {
         const char* name;
         mode_t type;
@@ -255,7 +247,6 @@ TEST_F(ImageTest, NameThatHoldsNoFileIsRefused) {
             EXPECT_EQ(st.st_mode & S_IFMT, c.type);
         }
     }
-    close(sock);
     EXPECT_EQ(entries(), (std::vector<std::string>{"dir.tga", "fifo.tga", "sock.tga"}));
 }
 

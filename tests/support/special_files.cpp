@@ -6,10 +6,33 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool bind_socket(const std::string& path) {
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    path.copy(addr.sun_path, path.size());
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (s < 0) {
+        return false;
+    }
+    const bool bound = bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(s);
+    return bound;
+}
+
+} // namespace
 
 const std::vector<SpecialFileCase>& non_regular_files() {
     static const std::vector<SpecialFileCase> cases = {
@@ -33,6 +56,9 @@ bool make_special_file(const std::string& path, SpecialFile kind) {
         break;
     case SpecialFile::device_link:
         made = symlink("/dev/zero", path.c_str()) == 0;
+        break;
+    case SpecialFile::socket:
+        made = bind_socket(path);
         break;
     case SpecialFile::unreadable: {
         std::ofstream(path) << "text\n";

@@ -1,6 +1,7 @@
 // Files that are not what a reader expects, put where a data file belongs: a
-// FIFO without a writer, a directory, a link to a device that never ends, and
-// a file its reader may not read (which needs a user other than root).
+// FIFO without a writer, a directory, a link to a device that never ends, a
+// socket, and a file its reader may not read (which needs a user other than
+// root).
 #ifndef TESTS_SUPPORT_SPECIAL_FILES_H
 #define TESTS_SUPPORT_SPECIAL_FILES_H
 
@@ -11,6 +12,7 @@ enum class SpecialFile {
     fifo,
     directory,
     device_link,
+    socket,
     unreadable
 };
 
@@ -23,7 +25,8 @@ struct SpecialFileCase {
 const std::vector<SpecialFileCase>& non_regular_files();
 
 // Replaces whatever is at path (a file, a link or an empty directory) by the
-// kind; an unreadable file holds a line of text under mode 000. False, with a
+// kind; a socket is bound there and closed again, which leaves its file; an
+// unreadable file holds a line of text under mode 000. False, with a
 // test failure, when it cannot be made.
 bool make_special_file(const std::string& path, SpecialFile kind);
 
