@@ -1,8 +1,14 @@
 // load_image of 1024x1024 PNG and JPEG files against stb_image and against
 // bare libpng and libjpeg decoding of the same files, in one run. The files
-// are written once with libpng and libjpeg into a scratch directory.
+// are written once with libpng and libjpeg into a scratch directory. Each
+// decode allocates and frees blocks of megabytes (the picture; for stb_image
+// also the compressed data and the inflated rows), so every side allocates
+// from one heap that is warmed at start-up and gives nothing back
+// (steady_heap.h): no figure then depends on what ran before it. "faults" is
+// the page faults per decode.
 #include "korvite/image.h"
 #include "scratch_dir.h"
+#include "steady_heap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -186,12 +192,16 @@ void* bare_jpeg(const char* path) {
     return pixels;
 }
 
-void set_rate(benchmark::State& state) {
+// Pixels per second and page faults per decode since the count before the
+// loop.
+void set_rate(benchmark::State& state, long faults) {
     state.SetItemsProcessed(state.iterations() * side * side);
+    report_faults(state, faults);
 }
 
 void BM_load_image(benchmark::State& state, int which) {
     const std::string& path = file_of(which);
+    const long faults = minor_faults();
     for (auto _ : state) {
         int w, h;
         void* pixels = load_image(path.c_str(), &w, &h);
@@ -202,12 +212,13 @@ void BM_load_image(benchmark::State& state, int which) {
         benchmark::DoNotOptimize(pixels);
         free_image(pixels);
     }
-    set_rate(state);
+    set_rate(state, faults);
 }
 
 // stb_image asked for the same four channels that load_image gives.
 void BM_stb_image(benchmark::State& state, int which) {
     const std::string& path = file_of(which);
+    const long faults = minor_faults();
     for (auto _ : state) {
         int w, h, n;
         stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
@@ -218,17 +229,18 @@ void BM_stb_image(benchmark::State& state, int which) {
         benchmark::DoNotOptimize(pixels);
         stbi_image_free(pixels);
     }
-    set_rate(state);
+    set_rate(state, faults);
 }
 
 void BM_bare_decoder(benchmark::State& state, int which) {
     const std::string& path = file_of(which);
+    const long faults = minor_faults();
     for (auto _ : state) {
         void* pixels = which == 2 ? bare_jpeg(path.c_str()) : bare_png(path.c_str());
         benchmark::DoNotOptimize(pixels);
         std::free(pixels);
     }
-    set_rate(state);
+    set_rate(state, faults);
 }
 
 // The fastest of the repetitions, which other work on the machine disturbs
@@ -253,4 +265,5 @@ IMAGE_BENCHMARKS(BM_load_image);
 IMAGE_BENCHMARKS(BM_stb_image);
 IMAGE_BENCHMARKS(BM_bare_decoder);
 
-BENCHMARK_MAIN();
+// A decode holds well under 16 MB at once; 64 MB leaves room to spare.
+STEADY_HEAP_BENCHMARK_MAIN(64 << 20)

@@ -137,10 +137,28 @@ def load():
         return " ".join(f.read().split()[:3])
 
 
+def build_name(build):
+    """The build type and its compiler flags, as the build's CMake cache holds them."""
+    cache = {}
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                key, sep, value = line.rstrip("\n").partition("=")
+                if sep:
+                    cache[key.split(":")[0]] = value
+    except OSError:
+        return os.path.basename(os.path.normpath(build))
+    kind = cache.get("CMAKE_BUILD_TYPE", "")
+    flags = " ".join((cache.get("CMAKE_CXX_FLAGS", "") + " " +
+                      cache.get("CMAKE_CXX_FLAGS_" + kind.upper(), "")).split())
+    return "%s (%s)" % (kind or "no build type", flags) if flags else kind or "no build type"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--list-binaries", action="store_true")
-    ap.add_argument("--build")
+    ap.add_argument("--build", action="append", default=[],
+                    help="a build directory; given more than once, each build is measured")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--repetitions", type=int, default=5)
     ap.add_argument("--min-time", type=float, default=0.2)
@@ -155,64 +173,77 @@ def main():
     if not chosen:
         sys.stderr.write("no benchmark binary matches %s\n" % args.only)
         return 2
+    if not args.build:
+        sys.stderr.write("no build directory given\n")
+        return 2
+    builds = args.build
+    names = {build: build_name(build) for build in builds}
+    short = {build: names[build].split(" ")[0] for build in builds}
     loads = [load()]
     started = time.strftime("%Y-%m-%d %H:%M")
-    # results[binary] = one {name: entries} per run
-    results = {b: [] for b in chosen}
-    order = list(chosen)
+    # results[build, binary] = one {name: entries} per run. The builds'
+    # processes take turns in one shuffled order, so that a change in the
+    # machine's load falls on both alike.
+    results = {(build, b): [] for build in builds for b in chosen}
+    order = list(results)
     rng = random.Random(1)
     for r in range(args.runs):
         rng.shuffle(order)
-        for b in order:
-            sys.stderr.write("run %d/%d: %s\n" % (r + 1, args.runs, b))
-            got = run_binary(args.launcher, os.path.join(args.build, "bench", b),
-                             args.repetitions, args.min_time)
+        for build, b in order:
+            sys.stderr.write("run %d/%d: %s %s\n" % (r + 1, args.runs, short[build], b))
+            got = run_binary(args.launcher, os.path.join(build, "bench", b), args.repetitions,
+                             args.min_time)
             if got is not None:
-                results[b].append(got)
+                results[build, b].append(got)
         loads.append(load())
 
-    print("Ran %s: %d runs of each binary, %d repetitions of each benchmark in a run, "
+    measured = " and ".join("%s in %s/" % (names[build], os.path.basename(os.path.normpath(build)))
+                            for build in builds)
+    print("Ran %s: %s; %d runs of each binary, %d repetitions of each benchmark in a run, "
           "random interleaving; %d cores; load average (1, 5, 15 min) %s at the start, %s at "
-          "the end." % (started, args.runs, args.repetitions, os.cpu_count(), loads[0],
+          "the end." % (started, measured, args.runs, args.repetitions, os.cpu_count(), loads[0],
                         loads[-1]))
     print()
-    print("| binary | engine | peer | kind | measure | engine | peer | ratio | range over runs "
-          "| spread | faults engine/peer |")
-    print("|---|---|---|---|---|---:|---:|---:|---|---:|---|")
+    print("| binary | engine | peer | kind | measure | build | engine | peer | ratio "
+          "| range over runs | spread | faults engine/peer |")
+    print("|---|---|---|---|---|---|---:|---:|---:|---|---:|---|")
     for b, engine, peer, kind, what in PAIRS:
-        if b not in results:
-            continue
-        ratios, e_med, p_med, spreads, faults = [], [], [], [], ([], [])
-        for run in results[b]:
-            if engine not in run or peer not in run:
-                continue
-            e = median_of(run[engine], what)
-            p = median_of(run[peer], what)
-            if e is None or p is None or p == 0:
-                continue
-            ratios.append(e / p)
-            e_med.append(e)
-            p_med.append(p)
-            spreads.append(max(spread_of(run[engine], what), spread_of(run[peer], what)))
-            for side, name in ((0, engine), (1, peer)):
-                for c in SIDE_COUNTERS:
-                    vals = [x[c] for x in run[name] if c in x]
-                    if vals:
-                        faults[side].append(statistics.median(vals))
-        if not ratios:
-            print("| %s | %s | %s | %s | %s | - | - | missing | | | |" % (b, engine, peer, kind,
-                                                                        what))
-            continue
-        fault_text = ""
-        if faults[0] and faults[1]:
-            fault_text = "%.4g / %.4g" % (statistics.median(faults[0]),
-                                          statistics.median(faults[1]))
-        print("| %s | %s | %s | %s | %s | %s | %s | %.2f | %.2f-%.2f | %.0f%% | %s |" % (
-            b, engine, peer, kind, "time/sim s" if what == "per_sim_s" else what + " time",
-            show_time(statistics.median(e_med)), show_time(statistics.median(p_med)),
-            statistics.median(ratios), min(ratios), max(ratios), 100 * statistics.median(spreads),
-            fault_text))
+        for build in builds:
+            if (build, b) in results:
+                print(table_row(results[build, b], b, engine, peer, kind, what, short[build]))
     return 0
+
+
+def table_row(runs, b, engine, peer, kind, what, build):
+    """The pair's row: medians, ratio and spreads over the runs of one build."""
+    ratios, e_med, p_med, spreads, faults = [], [], [], [], ([], [])
+    for run in runs:
+        if engine not in run or peer not in run:
+            continue
+        e = median_of(run[engine], what)
+        p = median_of(run[peer], what)
+        if e is None or p is None or p == 0:
+            continue
+        ratios.append(e / p)
+        e_med.append(e)
+        p_med.append(p)
+        spreads.append(max(spread_of(run[engine], what), spread_of(run[peer], what)))
+        for side, name in ((0, engine), (1, peer)):
+            for c in SIDE_COUNTERS:
+                vals = [x[c] for x in run[name] if c in x]
+                if vals:
+                    faults[side].append(statistics.median(vals))
+    measure_name = "time/sim s" if what == "per_sim_s" else what + " time"
+    if not ratios:
+        return "| %s | %s | %s | %s | %s | %s | - | - | missing | | | |" % (
+            b, engine, peer, kind, measure_name, build)
+    fault_text = ""
+    if faults[0] and faults[1]:
+        fault_text = "%.4g / %.4g" % (statistics.median(faults[0]), statistics.median(faults[1]))
+    return "| %s | %s | %s | %s | %s | %s | %s | %s | %.2f | %.2f-%.2f | %.0f%% | %s |" % (
+        b, engine, peer, kind, measure_name, build, show_time(statistics.median(e_med)),
+        show_time(statistics.median(p_med)), statistics.median(ratios), min(ratios),
+        max(ratios), 100 * statistics.median(spreads), fault_text)
 
 
 if __name__ == "__main__":
