@@ -5,6 +5,7 @@
 
 #include "common/data_file.h"
 #include "common/log.h"
+#include "common/printable.h"
 #include "common/timer.h"
 #include "dsys/demosys.h"
 #include "dsys/part.h"
@@ -25,6 +26,7 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -112,13 +114,17 @@ bool read_texture_names(std::FILE* list, const std::function<bool(const char* na
 bool load_texture_list(const char* path) {
     std::unique_ptr<std::FILE, FileCloser> list(open_data_file(path));
     if (!list) {
+        const int err = errno;
         error("couldn't find texture list, run this only from its directory");
+        error("%s: %s", path, data_file_strerror(err));
         return false;
     }
-    return read_texture_names(list.get(), [](const char* name) {
+    int names = 0;
+    const bool loaded = read_texture_names(list.get(), [&names](const char* name) {
+        names++;
         Texture* tex = get_texture(name);
         if (!tex) {
-            error("failed to load texture: \"%s\"", name);
+            error("failed to load texture: \"%s\"", Printable(name).c_str());
             return false;
         }
         // The image was loaded only as a check.
@@ -127,6 +133,10 @@ bool load_texture_list(const char* path) {
         handle_pending_signal();
         return true;
     });
+    if (loaded && names == 0) {
+        warning("%s names no texture", path);
+    }
+    return loaded;
 }
 
 bool init() {

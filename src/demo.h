@@ -29,8 +29,9 @@ void clean_up();
 // nothing else trimmed. False as soon as use returns false.
 bool read_texture_names(std::FILE* list, const std::function<bool(const char* name)>& use);
 // Loads every image named in the list, one name a line, to prove that each is
-// present and decodes; false (logged) at a missing list or the first image
-// that does not load.
+// present and decodes; false (logged, with the reason) at a list that cannot
+// be read or the first image that does not load. A list that names nothing
+// passes, with a warning.
 bool load_texture_list(const char* path);
 
 // "average frame time: ..." from the sum and number of frame durations;

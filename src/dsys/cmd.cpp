@@ -4,6 +4,7 @@
 #include "dsys/cmd.h"
 
 #include "common/log.h"
+#include "common/printable.h"
 #include "dsys/demosys.h"
 #include "dsys/image_fx.h"
 
@@ -23,7 +24,7 @@ bool start_part(const char* first, const char**) {
     if (!part) {
         return false;
     }
-    info("start_part(%s)", first);
+    info("start_part(%s)", Printable(first).c_str());
     dsys::start_part(part);
     return true;
 }
@@ -33,7 +34,7 @@ bool end_part(const char* first, const char**) {
     if (!part) {
         return false;
     }
-    info("end_part(%s)", first);
+    info("end_part(%s)", Printable(first).c_str());
     dsys::stop_part(part);
     return true;
 }
@@ -43,7 +44,7 @@ bool rename_part(const char* first, const char** rest) {
     if (!part || !rest[0]) {
         return false;
     }
-    info("rename_part(%s, %s)", first, rest[0]);
+    info("rename_part(%s, %s)", Printable(first).c_str(), Printable(rest[0]).c_str());
     return dsys::rename_part(part, rest[0]);
 }
 
@@ -61,7 +62,7 @@ bool set_render_target(const char* first, const char** rest) {
     } else {
         return false;
     }
-    info("set_rtarg(%s, %s)", first, word);
+    info("set_rtarg(%s, %s)", Printable(first).c_str(), word);
     part->set_target(target);
     return true;
 }
@@ -80,7 +81,7 @@ bool set_clear(const char* first, const char** rest) {
     } else {
         return false;
     }
-    info("set_clear(%s, %s)", first, enable ? "true" : "false");
+    info("set_clear(%s, %s)", Printable(first).c_str(), enable ? "true" : "false");
     part->set_clear(enable);
     return true;
 }
@@ -117,7 +118,7 @@ bool effect(const char* first, const char** rest) {
     }
     dsys::ImageFx* fx = new_image_fx(first);
     if (!fx) {
-        error("unknown effect: %s, ignoring", first);
+        error("unknown effect: %s, ignoring", Printable(first).c_str());
         return false;
     }
     info("fx(%s)", first);

@@ -5,6 +5,7 @@
 
 #include "common/color.h"
 #include "common/log.h"
+#include "common/printable.h"
 #include "common/timer.h"
 #include "dsys/cmd.h"
 #include "dsys/image_fx.h"
@@ -146,7 +147,8 @@ bool rename_part(Part* part, const char* name) {
     if (was_running) {
         Part* other = get_running(name);
         if (other && other != part) {
-            error("rename_part(%s, %s): a running part has that name", part->get_name(), name);
+            error("rename_part(%s, %s): a running part has that name",
+                  Printable(part->get_name()).c_str(), Printable(name).c_str());
             return false;
         }
         running.erase(part);
@@ -278,7 +280,7 @@ int execute_script(DemoScript* script, std::uint32_t time) {
     if (!cmd::command(c.type, c.argv[0], rest)) {
         error("error in demoscript command execution!");
         const std::size_t len = std::strcspn(script->text, "\n");
-        error("%s:%ld: %.*s", script->fname, script->line, static_cast<int>(len), script->text);
+        error("%s:%ld: %s", script->fname, script->line, Printable(script->text, len).c_str());
     }
     free_command_args(&c);
     // END closes the script, which must not be read again.

@@ -3,6 +3,7 @@
 #include "dsys/image_fx.h"
 
 #include "common/log.h"
+#include "common/printable.h"
 #include "common/timer.h"
 #include "dsys/demosys.h"
 #include "dsys/script.h"
@@ -244,7 +245,7 @@ bool FxOverlay::parse_script_args(const char** args) {
     }
     const unsigned int sdr = get_shader(args[3], GL_FRAGMENT_SHADER_ARB);
     if (!sdr) {
-        error("failed loading shader %s", args[3]);
+        error("failed loading shader %s", Printable(args[3]).c_str());
         return false;
     }
     set_shader(new GfxProg(0, sdr));

@@ -4,6 +4,7 @@
 
 #include "common/data_file.h"
 #include "common/log.h"
+#include "common/printable.h"
 #include "common/timer.h"
 
 #include <cerrno>
@@ -177,7 +178,8 @@ int get_next_command(DemoScript* ds, ScriptCommand* cmd, std::uint32_t now) {
         std::uint32_t time = 0;
         char* word = read_time_field(p, &time);
         if (!word || !*word) {
-            std::fprintf(stderr, "Skipping invalid line %ld: %s\n", ds->line, buf);
+            std::fprintf(stderr, "Skipping invalid line %ld: %s\n", ds->line,
+                         Printable::line(buf).c_str());
             ds->invalid++;
             continue;
         }
@@ -193,8 +195,8 @@ int get_next_command(DemoScript* ds, ScriptCommand* cmd, std::uint32_t now) {
         }
         int type = find_keyword(word, len);
         if (type < 0) {
-            std::fprintf(stderr, "Skipping invalid line %ld: Unrecognized command %.*s\n", ds->line,
-                         static_cast<int>(len), word);
+            std::fprintf(stderr, "Skipping invalid line %ld: Unrecognized command %s\n", ds->line,
+                         Printable(word, len).c_str());
             ds->invalid++;
             continue;
         }

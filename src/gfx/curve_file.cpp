@@ -6,6 +6,7 @@
 
 #include "common/data_file.h"
 #include "common/log.h"
+#include "common/printable.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -243,7 +244,7 @@ bool save_curve(char const* path, Curve const* curve) {
     // Renaming over a file needs only the directory's permission: a file that
     // the user may not write is refused, not replaced behind its back.
     if (target.exists && faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-        report("failed to save the curve %s", curve->get_name());
+        report("failed to save the curve %s", Printable(curve->get_name()).c_str());
         return false;
     }
     std::string temp_path;
@@ -258,13 +259,13 @@ bool save_curve(char const* path, Curve const* curve) {
         file = open_in_place(target);
     }
     if (!file) {
-        report("failed to save the curve %s", curve->get_name());
+        report("failed to save the curve %s", Printable(curve->get_name()).c_str());
         return false;
     }
 
     const char* kind = kind_name(curve);
     if (!kind) {
-        report("unknown spline type, save failed %s", curve->get_name());
+        report("unknown spline type, save failed %s", Printable(curve->get_name()).c_str());
         file.reset();
         if (!temp_path.empty()) {
             unlink(temp_path.c_str());
@@ -292,7 +293,7 @@ bool save_curve(char const* path, Curve const* curve) {
         if (!target.in_place) {
             unlink(temp_path.c_str());
         }
-        report("failed to save the curve %s", curve->get_name());
+        report("failed to save the curve %s", Printable(curve->get_name()).c_str());
         return false;
     }
     return true;
@@ -321,7 +322,7 @@ bool curve_text(Curve const* curve, std::string* text) {
 Curve* load_curve(char const* path) {
     File file(open_data_file(path));
     if (!file) {
-        report("failed to open file %s", path);
+        report("failed to open file %s", Printable(path).c_str());
         return nullptr;
     }
     std::FILE* fp = file.get();
@@ -329,7 +330,7 @@ Curve* load_curve(char const* path) {
     char line[line_buffer_size];
 
     if (std::strcmp(read_line(fp, line), magic_line) != 0) {
-        report("load_curve failed, %s is not a curve file", path);
+        report("load_curve failed, %s is not a curve file", Printable(path).c_str());
         return nullptr;
     }
 
@@ -345,14 +346,15 @@ Curve* load_curve(char const* path) {
     } else if (std::strcmp(line, "catmullrom\n") == 0) {
         curve = std::make_unique<CatmullRomSplineCurve>();
     } else {
-        report("unsupported curve type (%s) or not a curve file", line);
+        report("unsupported curve type (%s) or not a curve file", Printable::line(line).c_str());
         return nullptr;
     }
     curve->set_name(name.c_str());
 
     read_line(fp, line);
     if (!is_digit(line[0])) {
-        report("load_curve failed, %s is not a valid curve file (count: %s)", path, line);
+        report("load_curve failed, %s is not a valid curve file (count: %s)",
+               Printable(path).c_str(), Printable::line(line).c_str());
         return nullptr;
     }
     // Saturates for absurd counts; reading stops at the end of the file.
@@ -367,7 +369,8 @@ Curve* load_curve(char const* path) {
         curve->add_control_point(point);
     }
     if (points < count) {
-        report("load_curve failed to read the data, %s is not a valid curve file", path);
+        report("load_curve failed to read the data, %s is not a valid curve file",
+               Printable(path).c_str());
         return nullptr;
     }
     return curve.release();

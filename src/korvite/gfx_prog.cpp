@@ -3,6 +3,7 @@
 #include "korvite/gfx_prog.h"
 
 #include "common/log.h"
+#include "common/printable.h"
 #include "korvite/glext.h"
 #include "korvite/render_state.h"
 #include "korvite/sdrman.h"
@@ -78,13 +79,13 @@ bool GfxProg::link() {
         if (log.empty()) {
             info("program linked successfully");
         } else {
-            info("linked: %s", log.c_str());
+            info("linked: %s", Printable(log.c_str()).c_str());
         }
     } else {
         if (log.empty()) {
             error("program linking failed");
         } else {
-            error("linking failed: %s", log.c_str());
+            error("linking failed: %s", Printable(log.c_str()).c_str());
         }
     }
     linked = status != 0;

@@ -7,6 +7,7 @@
 
 #include "common/data_file.h"
 #include "common/log.h"
+#include "common/printable.h"
 #include "korvite/image_jpeg.h"
 #include "korvite/image_png.h"
 #include "korvite/image_tga.h"
@@ -100,7 +101,8 @@ void* read_image(FILE* fp, const char* path, int* width, int* height) {
         return load_tga(fp, width, height);
     }
     std::fclose(fp);
-    error("Image loading error: %s is not a PNG, JFIF JPEG or TGA 2.0 file", path);
+    error("Image loading error: %s is not a PNG, JFIF JPEG or TGA 2.0 file",
+          Printable(path).c_str());
     return nullptr;
 }
 
@@ -126,7 +128,8 @@ bool image_size_ok(unsigned long width, unsigned long height) {
 void* load_image(const char* path, int* width, int* height) {
     FILE* fp = open_data_file(path);
     if (!fp) {
-        std::fprintf(stderr, "Image loading error: could not open file %s\n", path);
+        std::fprintf(stderr, "Image loading error: could not open file %s\n",
+                     Printable(path).c_str());
         return nullptr;
     }
     loading_path = path;
@@ -134,9 +137,10 @@ void* load_image(const char* path, int* width, int* height) {
     void* pixels = read_image(fp, path, width, height);
     // libpng's and libjpeg's own messages name no file.
     if (library_message && pixels) {
-        warning("Image loading warning: the message above is about %s", path);
+        warning("Image loading warning: the message above is about %s", Printable(path).c_str());
     } else if (library_message) {
-        error("Image loading error: the message above is about %s, which gives no picture", path);
+        error("Image loading error: the message above is about %s, which gives no picture",
+              Printable(path).c_str());
     }
     loading_path = nullptr;
     return pixels;

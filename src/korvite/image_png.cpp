@@ -4,6 +4,7 @@
 #include "korvite/image_png.h"
 
 #include "common/log.h"
+#include "common/printable.h"
 #include "korvite/image.h"
 
 #include <png.h>
@@ -30,7 +31,8 @@ struct PngDecode {
 
 // libpng's default warning, and a note of it for load_image.
 void warn(png_structp, png_const_charp message) {
-    std::fprintf(stderr, "libpng warning: %s\n", message);
+    // A warning can quote the file, such as the name of a colour profile.
+    std::fprintf(stderr, "libpng warning: %s\n", Printable(message).c_str());
     note_image_library_message();
 }
 
@@ -68,7 +70,8 @@ bool decode(PngDecode* d) {
     if (bit_depth != 8 || (color_type != PNG_COLOR_TYPE_RGB && color_type != PNG_COLOR_TYPE_RGBA)) {
         error("Image loading error: %s is a PNG of colour type %d (%s) and bit depth %d; only "
               "8-bit RGB and RGBA pictures are read",
-              image_file_name(), color_type, color_type_name(color_type), bit_depth);
+              Printable(image_file_name()).c_str(), color_type, color_type_name(color_type),
+              bit_depth);
         return false;
     }
     if (!image_size_ok(d->width, d->height)) {

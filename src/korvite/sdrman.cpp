@@ -4,6 +4,7 @@
 
 #include "common/data_file.h"
 #include "common/log.h"
+#include "common/printable.h"
 #include "common/string_hash.h"
 #include "korvite/glext.h"
 #include "korvite/render_state.h"
@@ -25,7 +26,7 @@ constexpr unsigned long shader_buckets = 101;
 unsigned int unnamed_count = 0;
 
 void log_load_failure(const char* path, int err) {
-    error("Failed loading GLSL shader %s: %s\n", path, data_file_strerror(err));
+    error("Failed loading GLSL shader %s: %s\n", Printable(path).c_str(), data_file_strerror(err));
 }
 
 // The whole file as a NUL-terminated malloc'd text, or null (logged).
@@ -60,17 +61,18 @@ char* read_shader_file(const char* path) {
 bool can_compile(int kind, const char* name) {
     const SysCaps& caps = korvite_state::sys_caps;
     if (!caps.shader_objects) {
-        error("Failed loading GLSL shader %s: system lacks GLSL capability", name);
+        error("Failed loading GLSL shader %s: system lacks GLSL capability",
+              Printable(name).c_str());
         return false;
     }
     if (kind == GL_VERTEX_SHADER_ARB && !caps.vertex_shader) {
         error("Failed loading GLSL vertex shader %s: system lacks GLSL vertex shader capability",
-              name);
+              Printable(name).c_str());
         return false;
     }
     if (kind == GL_FRAGMENT_SHADER_ARB && !caps.fragment_shader) {
         error("Failed loading GLSL pixel shader %s: system lacks GLSL pixel shader capability",
-              name);
+              Printable(name).c_str());
         return false;
     }
     return true;
@@ -118,7 +120,7 @@ unsigned int add_shader_string(const char* source, int kind, const char* name) {
     const std::string key =
         name ? std::string(name) : "<unnamed shader " + std::to_string(++unnamed_count) + ">";
     if (!source) {
-        error("Failed loading GLSL shader %s: no source text", key.c_str());
+        error("Failed loading GLSL shader %s: no source text", Printable(key.c_str()).c_str());
         return 0;
     }
     if (!can_compile(kind, key.c_str())) {
@@ -136,17 +138,18 @@ unsigned int add_shader_string(const char* source, int kind, const char* name) {
 
     if (!compiled) {
         if (log.empty()) {
-            error("%s compile failed", key.c_str());
+            error("%s compile failed", Printable(key.c_str()).c_str());
         } else {
-            error("%s compile failed: %s", key.c_str(), log.c_str());
+            error("%s compile failed: %s", Printable(key.c_str()).c_str(),
+                  Printable(log.c_str()).c_str());
         }
         delete_object(sdr);
         return 0;
     }
     if (log.empty()) {
-        info("%s compiled successfully", key.c_str());
+        info("%s compiled successfully", Printable(key.c_str()).c_str());
     } else {
-        info("%s compiled: %s", key.c_str(), log.c_str());
+        info("%s compiled: %s", Printable(key.c_str()).c_str(), Printable(log.c_str()).c_str());
     }
     init_sdr_man();
     shaders->insert(key, sdr);

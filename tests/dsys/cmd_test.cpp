@@ -212,6 +212,52 @@ TEST_F(CmdTest, RenameOntoAnotherRunningPartIsRefused) {
     EXPECT_STREQ(part("space")->get_name(), "space");
 }
 
+// A part's name can come from the script: every line that quotes one, or an
+// effect name, shows its control bytes as \xNN.
+TEST_F(CmdTest, NamesFromTheScriptAreQuotedEscaped) {
+    const char* const name = "t\x1b[2J\r";
+    const char* const shown = "t\\x1b[2J\\x0d";
+    struct Case {
+        CommandType type;
+        std::vector<const char*> args;
+        bool ok;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {CMD_RENAME_PART,
+         {"temple", name},
+         true,
+         "I: rename_part(temple, " + std::string(shown) + ")\n",
+         ""},
+        {CMD_START_PART, {name}, true, "I: start_part(" + std::string(shown) + ")\n", ""},
+        {CMD_SET_RTARGET, {name, "t1"}, true, "I: set_rtarg(" + std::string(shown) + ", t1)\n", ""},
+        {CMD_SET_CLEAR,
+         {name, "true"},
+         true,
+         "I: set_clear(" + std::string(shown) + ", true)\n",
+         ""},
+        {CMD_START_PART, {"pipes"}, true, "I: start_part(pipes)\n", ""},
+        {CMD_RENAME_PART,
+         {"pipes", name},
+         false,
+         "I: rename_part(pipes, " + std::string(shown) + ")\n",
+         "E: rename_part(pipes, " + std::string(shown) + "): a running part has that name\n"},
+        {CMD_END_PART, {name}, true, "I: end_part(" + std::string(shown) + ")\n", ""},
+        {CMD_FX,
+         {"\x1b]0;owned\x07", "0", "1000"},
+         false,
+         "",
+         "E: unknown effect: \\x1b]0;owned\\x07, ignoring\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out + c.err);
+        Result r = run(c.type, c.args);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(CmdTest, RenameOntoARegisteredNameLeavesThePartOutOfTheRegistry) {
     TestPart* space = part("space");
     TestPart* pipes = part("pipes");

@@ -151,6 +151,17 @@ TEST_F(DemoFrameTest, EndOfTheDemo) {
          {0, -1},
          "E: unknown effect: NEG, ignoring\nE: error in demoscript command execution!\n"
          "E: demoscript:1: 0 FX NEG 0 1000\n"},
+        {"a Windows line end is part of the last argument",
+         "0 START_PART a\r\n10 END\n",
+         {0, 10},
+         {0, -1},
+         "E: error in demoscript command execution!\nE: demoscript:1: 0 START_PART a\\x0d\n"},
+        {"an escape sequence in the effect name is shown escaped",
+         "0 FX \x1b[31mneg 0 1000\n10 END\n",
+         {0, 10},
+         {0, -1},
+         "E: unknown effect: \\x1b[31mneg, ignoring\nE: error in demoscript command execution!\n"
+         "E: demoscript:1: 0 FX \\x1b[31mneg 0 1000\n"},
         {"invalid effect arguments log two errors",
          "0 FX flash 0 1000 <1,1>\n10 END\n",
          {0, 10},

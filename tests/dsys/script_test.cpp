@@ -213,6 +213,37 @@ TEST_F(ScriptTest, FilesThatAreNotRegularAreNoScript) {
 
 // What the messages about a command need: its line as it was read, and the
 // invalid lines so far.
+// What the messages quote of a line shows its control bytes as \xNN; only the
+// line feed that ends a line printed whole stays.
+TEST_F(ScriptTest, InvalidLinesShowTheirControlBytesEscaped) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string messages;
+    };
+    const Case cases[] = {
+        {"a time alone with a Windows line end", "5000\r\n",
+         "Skipping invalid line 1: 5000\\x0d\n\n"},
+        {"white space that ends a line", "12 \t\v\f\r\n",
+         "Skipping invalid line 1: 12 \\x09\\x0b\\x0c\\x0d\n\n"},
+        {"a line cut by the end of the file", "3 \t", "Skipping invalid line 1: 3 \\x09\n"},
+        {"an escape sequence as the command word", "0 \x1b]0;owned\x07\x1b[2j now\n",
+         "Skipping invalid line 1: Unrecognized command \\x1b]0;OWNED\\x07\\x1b[2J\n"},
+        {"a C1 control and a byte of UTF-8",
+         "0 \x9b"
+         "31mend\xc3\xa9\n",
+         "Skipping invalid line 1: Unrecognized command \\x9b31MEND\\xc3\\xa9\n"},
+        {"a zero byte cuts the line short", std::string("0 \x1b\0 END\n", 9),
+         "Skipping invalid line 1: Unrecognized command \\x1b\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string messages;
+        EXPECT_EQ(read_all(c.text, 0, &messages), std::vector<std::string>{"eof"});
+        EXPECT_EQ(messages, c.messages);
+    }
+}
+
 TEST_F(ScriptTest, CommandLineAndInvalidLinesAreKept) {
     const std::string path = dir.file("demoscript");
     write_file(path, "# intro\n0 start_part  Pipes\n5\n0 NOPE\n3s end\n");

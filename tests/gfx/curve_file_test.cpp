@@ -327,6 +327,55 @@ TEST_F(CurveFileTest, MalformedFiles) {
     EXPECT_EQ(messages[0], "failed to open file " + missing);
 }
 
+// The lines and names that the messages quote show each byte that is no
+// printable character as \xNN; the line feed that ends a line quoted as read
+// stays.
+TEST_F(CurveFileTest, MessagesShowControlBytesEscaped) {
+    const std::string head = "curve_korvite\nname\n";
+    const std::string odd = "c\x1b[1m\r";
+    const std::string odd_path = dir.file(odd);
+    const std::string shown_path = dir.file("c\\x1b[1m\\x0d");
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a kind line with a Windows line end", "curve", head + "bspline\r\n0\n",
+         "unsupported curve type (bspline\\x0d\n) or not a curve file"},
+        {"an escape sequence in the kind line", "curve",
+         head + "\x1b]0;owned\x07"
+                "catmullrom\n",
+         "unsupported curve type (\\x1b]0;owned\\x07catmullrom\n) or not a curve file"},
+        {"a count line with control bytes", "curve",
+         head + "bspline\n\x9b"
+                "3\r\n",
+         "load_curve failed, " + path + " is not a valid curve file (count: \\x9b3\\x0d\n)"},
+        {"a path with control bytes, not a curve file", odd, "curve_korvite\r\n",
+         "load_curve failed, " + shown_path + " is not a curve file"},
+        {"a path with control bytes, missing points", odd, head + "bspline\n2\n0 0 0\n",
+         "load_curve failed to read the data, " + shown_path + " is not a valid curve file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        write_file(dir.file(c.file), c.text);
+        EXPECT_EQ(load(dir.file(c.file)), nullptr);
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+    }
+
+    messages.clear();
+    EXPECT_EQ(load(odd_path + "gone"), nullptr);
+    auto named = make<CatmullRomSplineCurve>("n\x1b]0;x\x07", sample_points);
+    EXPECT_FALSE(save_curve(dir.file("missing/curve").c_str(), named.get()));
+    auto poly = make<PolylineCurve>("p\r", {Vector3(1, 2, 3)});
+    EXPECT_FALSE(save_curve(path.c_str(), poly.get()));
+    EXPECT_EQ(messages, (std::vector<std::string>{"failed to open file " + shown_path + "gone",
+                                                  "failed to save the curve n\\x1b]0;x\\x07",
+                                                  "unknown spline type, save failed p\\x0d"}));
+}
+
 // All three kinds write the same lines but for the kind.
 TEST_F(CurveFileTest, BezierSavesButDoesNotLoad) {
     auto catmull_rom = make<CatmullRomSplineCurve>("b", sample_points);

@@ -4,10 +4,10 @@
 #include "datagen.h"
 #include "korvite/texman.h"
 #include "support/gl_fixture.h"
+#include "support/special_files.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -41,12 +41,12 @@ TEST_F(TextureListTest, EachLineIsOneNameWithItsNewlineRemoved) {
     const Case cases[] = {
         {"two names", "data/img/spark.png\ndata/img/star.png\n", true, ""},
         {"no newline at the end", "data/img/spark.png\ndata/img/star.png", true, ""},
-        {"an empty list", "", true, ""},
+        {"an empty list", "", true, "W: data/tex_list names no texture\n"},
         {"an empty line", "data/img/spark.png\n\n", false, "E: failed to load texture: \"\"\n"},
         {"blanks are kept", "data/img/spark.png \n", false,
          "E: failed to load texture: \"data/img/spark.png \"\n"},
-        {"a CR is kept", "data/img/spark.png\r\n", false,
-         "E: failed to load texture: \"data/img/spark.png\r\"\n"},
+        {"a CR is kept, and shown", "data/img/spark.png\r\n", false,
+         "E: failed to load texture: \"data/img/spark.png\\x0d\"\n"},
         // 511 characters form the first name.
         {"a long line", long_name + "\n", false,
          "E: failed to load texture: \"" + long_name.substr(0, 511) + "\"\n"},
@@ -74,16 +74,47 @@ TEST_F(TextureListTest, ARegisteredTextureIsLeftToTheManager) {
     EXPECT_EQ(find_texture("data/img/star.png"), nullptr);
 }
 
-TEST_F(TextureListTest, MissingListIsReported) {
-    // A directory opens for reading but holds no names: it is missing too.
-    std::filesystem::create_directory("data/list_dir");
-    for (const char* path : {"data/no_list", "data/list_dir"}) {
-        SCOPED_TRACE(path);
+// A list that cannot be read is missing, whatever it is; a line of its own
+// says why.
+TEST_F(TextureListTest, MissingListIsReportedWithTheReason) {
+    struct Case {
+        const char* name;
+        SpecialFile kind;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", SpecialFile::fifo, "not a regular file"},
+        // A directory opens for reading but holds no names.
+        {"a directory", SpecialFile::directory, "Is a directory"},
+        {"a link to a device", SpecialFile::device_link, "not a regular file"},
+    };
+    const std::string missing = "couldn't find texture list, run this only from its directory";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(load_texture_list("data/no_list"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "E: " + missing + "\nE: data/no_list: No such file or directory\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(make_special_file("data/tex_list", c.kind));
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(load_texture_list(path));
+        EXPECT_FALSE(load_texture_list("data/tex_list"));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "E: couldn't find texture list, run this only from its directory\n");
+                  "E: " + missing + "\nE: data/tex_list: " + c.reason + "\n");
     }
+}
+
+// Each name is quoted as the list holds it, with every byte that is no
+// printable character shown as \xNN, also by the image loader.
+TEST_F(TextureListTest, NamesShowTheirControlBytes) {
+    std::string err;
+    EXPECT_FALSE(load("data/img/spark.png\ndata/img/\x1b]0;owned\x07\x1b[2J\x9b"
+                      "31m.png\n",
+                      &err));
+    const std::string shown = "data/img/\\x1b]0;owned\\x07\\x1b[2J\\x9b31m.png";
+    EXPECT_EQ(err, "Image loading error: could not open file " + shown +
+                       "\n"
+                       "E: failed to load texture: \"" +
+                       shown + "\"\n");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The demo program run as a user runs it: the real binary as a child process
 // in a scratch directory, with the data it needs made by the test.
+#include "common/printable.h"
 #include "datagen.h"
 #include "frame_files.h"
 #include "image_writer.h"
@@ -119,6 +120,19 @@ std::vector<std::string> below_one_frame(const std::vector<std::string>& args) {
     std::vector<std::string> sh = {"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", kelvara};
     sh.insert(sh.end(), args.begin(), args.end());
     return sh;
+}
+
+// Every byte is a printable character or a line feed: nothing that a
+// terminal would take as a control. The failure shows the text escaped.
+testing::AssertionResult terminal_safe(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); i++) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c != '\n' && (c < 0x20 || c > 0x7e)) {
+            return testing::AssertionFailure() << "byte " << int(c) << " at " << i << " of "
+                                               << Printable(text.data(), text.size()).c_str();
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 // The run directory emptied and made again, for one of several runs in a test.
@@ -1271,6 +1285,72 @@ TEST_F(KelvaraRun, StartUpFileThatIsNoRegularFileStopsTheStartUp) {
             for (const std::string& m : f.messages) {
                 EXPECT_TRUE(has_line(r.err, m)) << r.err;
             }
+            // The texture list's message has the reason on a line of its own.
+            if (std::string(f.path) == "data/tex_list") {
+                const char* reason = k.kind == SpecialFile::directory    ? "Is a directory"
+                                     : k.kind == SpecialFile::unreadable ? "Permission denied"
+                                                                         : "not a regular file";
+                EXPECT_TRUE(has_line(r.err, std::string("E: data/tex_list: ") + reason)) << r.err;
+            }
+        }
+    }
+}
+
+// A texture list or a script of random bytes, escape sequences and carriage
+// returns among them, puts no control byte on the terminal (nor in the log):
+// every byte of a file that the messages quote and that is no printable
+// character shows as \xNN.
+TEST_F(KelvaraRun, FileBytesReachTheTerminalEscaped) {
+    std::mt19937 seeded(45);
+    auto random_bytes = [&](std::size_t n) {
+        std::string bytes(n, '\0');
+        for (char& b : bytes) {
+            b = static_cast<char>(seeded());
+        }
+        return bytes;
+    };
+    std::string script = "0 FX \x1b]0;owned\x07 0 1000\r\n0 START_PART pipes\r\n0\r\n"
+                         "\x1b[2J\x9b"
+                         "31m\n";
+    // Each line is due at once, so that the END at the end comes.
+    for (int i = 0; i < 20; i++) {
+        std::string line = random_bytes(30);
+        std::replace(line.begin(), line.end(), '\n', '\x1b');
+        script += "0 " + line + "\n";
+    }
+    script += "0 END\n";
+    struct Case {
+        const char* name;
+        std::string tex_list;
+        std::string script;
+        int status;
+        std::vector<std::string> messages; // parts of the standard error
+    };
+    const Case cases[] = {
+        {"a texture list of random bytes",
+         "\x1b]0;owned\x07\x1b[2J\r" + random_bytes(400),
+         "0 END\n",
+         1,
+         {"E: failed to load texture: \"\\x1b]0;owned\\x07\\x1b[2J\\x0d"}},
+        {"a script of random bytes",
+         "data/img/spark.png\n",
+         script,
+         0,
+         {"E: unknown effect: \\x1b]0;owned\\x07, ignoring\n",
+          "E: demoscript:2: 0 START_PART pipes\\x0d\n", "Skipping invalid line 3: 0\\x0d\n\n",
+          "Skipping invalid line 4: Unrecognized command \\x1b[2J\\x9b31M\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir(c.script, c.tex_list);
+        RunResult r = run({"-m"});
+        EXPECT_EQ(r.status, c.status) << Printable(r.err.c_str()).c_str();
+        EXPECT_TRUE(terminal_safe(r.err));
+        EXPECT_TRUE(terminal_safe(r.out));
+        EXPECT_TRUE(terminal_safe(read_file(dir.file("korvite.log"))));
+        for (const std::string& m : c.messages) {
+            EXPECT_NE(r.err.find(m), std::string::npos) << m;
         }
     }
 }

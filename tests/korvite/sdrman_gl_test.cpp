@@ -17,6 +17,7 @@
 
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
@@ -95,6 +96,27 @@ TEST_F(SdrManTest, ACompileErrorIsLoggedAndNotRemembered) {
     write_file("shader.glsl", solid_fs);
     EXPECT_NE(get_shader("shader.glsl", GL_FRAGMENT_SHADER_ARB), 0u);
     EXPECT_TRUE(stored("shader.glsl"));
+}
+
+// Each byte of a line that is no printable character, in the file's name or
+// in the compiler's log that quotes the file, shows as \xNN: the message
+// stays one line and holds no control byte.
+TEST_F(SdrManTest, FileTextInTheMessagesIsShownEscaped) {
+    write_file("e\x1b[1m.glsl", "#error \x1b]0;owned\x07\x1b[2J\r\nvoid main() {}\n");
+    CaptureStderr();
+    EXPECT_EQ(get_shader("e\x1b[1m.glsl", GL_FRAGMENT_SHADER_ARB), 0u);
+    std::string err = GetCapturedStderr();
+    EXPECT_THAT(err, StartsWith("E: e\\x1b[1m.glsl compile failed: ")) << err;
+    EXPECT_THAT(err, HasSubstr("\\x1b]0;owned\\x07\\x1b[2J")) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    for (char c : err.substr(0, err.size() - 1)) {
+        ASSERT_TRUE(c >= 0x20 && c <= 0x7e) << err;
+    }
+
+    CaptureStderr();
+    EXPECT_EQ(get_shader("m\r\x9b.glsl", GL_FRAGMENT_SHADER_ARB), 0u);
+    err = GetCapturedStderr();
+    EXPECT_EQ(err, "E: Failed loading GLSL shader m\\x0d\\x9b.glsl: No such file or directory\n\n");
 }
 
 TEST_F(SdrManTest, AFileThatCannotBeReadIsAnError) {

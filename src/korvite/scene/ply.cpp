@@ -6,6 +6,7 @@
 
 #include "common/data_file.h"
 #include "common/log.h"
+#include "common/printable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -85,7 +86,8 @@ bool read_property(char* line, Element* elem) {
     char* w[3];
     int n = split_words(line, w, 3);
     if (n == 0 || std::strcmp(w[0], "property") != 0) {
-        error("ply(%s): looking for \"propery\", got \"%s\"", name(), n ? w[0] : "NULL");
+        error("ply(%s): looking for \"propery\", got \"%s\"", name(),
+              n ? Printable(w[0]).c_str() : "NULL");
         return false;
     }
     if (n < 2) {
@@ -107,7 +109,7 @@ bool read_property(char* line, Element* elem) {
         prop.size = prop_size(prop.type);
     }
     if (prop.size == 0) {
-        error("ply(%s): unknown property type \"%s\"", name(), looked_up);
+        error("ply(%s): unknown property type \"%s\"", name(), Printable(looked_up).c_str());
         return false;
     }
     elem->props.push_back(prop);

@@ -6,6 +6,7 @@
 
 #include "common/config_parser.h"
 #include "common/log.h"
+#include "common/printable.h"
 #include "gfx/curve.h"
 #include "gfx/curve_file.h"
 #include "korvite/texman.h"
@@ -68,9 +69,10 @@ void read_parts(const char* text, float* v, int n) {
 constexpr std::size_t echo_max = 64;
 
 void invalid_number(const Reading& r) {
-    const bool cut = std::strlen(r.value) > echo_max;
-    error("psys: invalid number for %s: %.*s%s", r.key, static_cast<int>(echo_max), r.value,
-          cut ? "..." : "");
+    const std::size_t len = std::strlen(r.value);
+    const bool cut = len > echo_max;
+    error("psys: invalid number for %s: %s%s", r.key,
+          Printable(r.value, cut ? echo_max : len).c_str(), cut ? "..." : "");
 }
 
 void read_number(const Reading& r, float* field) {
@@ -105,7 +107,7 @@ bool read_color(const Reading& r, Color* field) {
 void read_texture(const Reading& r, Texture** field) {
     *field = texture_lookup(r.value);
     if (!*field) {
-        error("Could not load texture: \"%s\"", r.value);
+        error("Could not load texture: \"%s\"", Printable(r.value).c_str());
     }
 }
 
@@ -131,7 +133,7 @@ void read_blend(const Reading& r, BlendingFactor* field) {
             return;
         }
     }
-    error("psys: invalid blend specification: %s", r.value);
+    error("psys: invalid blend specification: %s", Printable(r.value).c_str());
 }
 
 struct Key {
@@ -184,7 +186,7 @@ const Key keys[] = {
      [](Reading& r) {
          r.params->spawn_offset_curve = curve_lookup(r.value);
          if (!r.params->spawn_offset_curve) {
-             error("psys: could not load spawn offset curve: %s", r.value);
+             error("psys: could not load spawn offset curve: %s", Printable(r.value).c_str());
          }
      }},
 };

@@ -3,6 +3,7 @@
 #include "korvite/scene/scene_loader.h"
 
 #include "common/log.h"
+#include "common/printable.h"
 #include "gfx/curve.h"
 #include "korvite/material.h"
 #include "korvite/scene/camera.h"
@@ -112,12 +113,12 @@ void load_auto_reflection(const Lib3dsMaterial& m, Material* mat) {
     mat->env_intensity = m.reflection_map.percent;
     if (refl.size < 1 || refl.size > max_cube_map_size) {
         warning("Material \"%s\" specifies a cube map of size %d, outside 1 to %d: it gets none",
-                m.name, refl.size, max_cube_map_size);
+                Printable(m.name).c_str(), refl.size, max_cube_map_size);
         return;
     }
     if (!is_pow_two(static_cast<unsigned long>(refl.size))) {
         warning("Material \"%s\" specifies a non power of 2 cube map and won't render correctly!",
-                m.name);
+                Printable(m.name).c_str());
     }
     if (Texture* cube = cube_map_maker(refl.size)) {
         mat->set_texture(cube, TEXTYPE_ENVMAP);
@@ -228,7 +229,7 @@ void load_mesh_object(Lib3dsFile* file, const Lib3dsMesh* mesh, Scene* scene) {
         scale = engine_axes(d.scl);
         pivot = engine_axes(d.pivot);
     } else {
-        warning("object \"%s\" does not have a corresponding node!", mesh->name);
+        warning("object \"%s\" does not have a corresponding node!", Printable(mesh->name).c_str());
     }
 
     // Without a node the points stay where the file stored them. With a
@@ -239,13 +240,13 @@ void load_mesh_object(Lib3dsFile* file, const Lib3dsMesh* mesh, Scene* scene) {
     if (node && !own_frame) {
         warning("object \"%s\" has a mesh matrix without an inverse: its points are placed by "
                 "its node's position and rotation",
-                mesh->name);
+                Printable(mesh->name).c_str());
     }
     const Quaternion rot_inv = rot.inverse();
     std::vector<Vertex> vertices(mesh->points);
     if (mesh->texels && mesh->texels < mesh->points) {
         warning("object \"%s\" has %u texture coordinates for %u points: the rest get (0, 0)",
-                mesh->name, unsigned(mesh->texels), unsigned(mesh->points));
+                Printable(mesh->name).c_str(), unsigned(mesh->texels), unsigned(mesh->points));
     }
     for (unsigned long i = 0; i < mesh->points; ++i) {
         Vertex& v = vertices[i];
@@ -388,8 +389,8 @@ void load_lights(Lib3dsFile* file, Scene* scene) {
             light->reset_position(time_none);
         }
         if (!scene->add_light(light)) {
-            warning("light \"%s\" is left out: the scene has %d lights already", l->name,
-                    scene_light_slots);
+            warning("light \"%s\" is left out: the scene has %d lights already",
+                    Printable(l->name).c_str(), scene_light_slots);
             delete light;
         }
     }
@@ -408,7 +409,7 @@ void load_cameras(Lib3dsFile* file, Scene* scene) {
         } else {
             warning("camera \"%s\" has a field of view of %g degrees, outside 0 to 180: it keeps "
                     "the default",
-                    c->name, double(c->fov));
+                    Printable(c->name).c_str(), double(c->fov));
         }
         if (load_keyframes(file, c->name, LIB3DS_CAMERA_NODE, camera)) {
             camera->reset_position(time_none);
@@ -437,7 +438,8 @@ void construct_hierarchy(Lib3dsFile* file, Scene* scene) {
         // name a loop of scene nodes; get_prs would never end on one.
         if (parent && is_ancestor(object, parent)) {
             warning("object \"%s\" would be its own ancestor through \"%s\": it gets no parent",
-                    object->name.c_str(), parent->name.c_str());
+                    Printable(object->name.c_str()).c_str(),
+                    Printable(parent->name.c_str()).c_str());
             parent = nullptr;
         }
         object->parent = parent;
@@ -474,7 +476,7 @@ bool load_material(Lib3dsFile* file, const char* name, Material* mat) {
     mat->diffuse_color = file_color(m->diffuse, m->diffuse[3]);
     mat->specular_color = file_color(m->specular, m->specular[3]) * m->shin_strength;
     if (m->self_illum) {
-        std::fprintf(stderr, "self illuminating material: %s\n", m->name);
+        std::fprintf(stderr, "self illuminating material: %s\n", Printable(m->name).c_str());
         mat->emissive_color = Color(1, 1, 1, 1);
     }
     // fmin also turns a NaN shininess into the limit.

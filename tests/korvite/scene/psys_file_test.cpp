@@ -422,6 +422,31 @@ TEST_F(PsysFileTest, DefaultLookupsReadCurveFilesAndReportMissingFiles) {
         << err;
 }
 
+// A file with Windows line ends: each value ends in a carriage return, which
+// the messages show, as they show any other byte that is no printable
+// character. The files named are there, without the carriage return.
+TEST_F(PsysFileTest, ValuesInMessagesShowTheirControlBytes) {
+    write_file(dir.file("spark.png"), "");
+    write_file(dir.file("arc.curve"), "");
+    std::string cut_value;
+    for (int i = 0; i < 64; i++) {
+        cut_value += "\\x9b";
+    }
+    std::string err;
+    load("tex:spark.png\r\nblend_src:1-srca\r\nspawn_offset_curve:arc.curve\r\n"
+         "psize:\x1b[2J\r\nlife:" +
+             std::string(70, '\x9b') + "\n",
+         &err);
+    EXPECT_EQ(err, "Image loading error: could not open file spark.png\\x0d\n"
+                   "E: Could not load texture: \"spark.png\\x0d\"\n"
+                   "E: psys: invalid blend specification: 1-srca\\x0d\n"
+                   "E: failed to open file arc.curve\\x0d\n"
+                   "E: psys: could not load spawn offset curve: arc.curve\\x0d\n"
+                   "E: psys: invalid number for psize: \\x1b[2J\\x0d\n"
+                   "E: psys: invalid number for life: " +
+                       cut_value + "...\n");
+}
+
 TEST(PsysVector, ReadsCommaSeparatedParts) {
     struct Case {
         const char* text;

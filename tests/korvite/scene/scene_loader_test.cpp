@@ -570,6 +570,32 @@ TEST_F(SceneLoaderTest, LightsBeyondTheEighthAreDeletedWithAWarning) {
     EXPECT_FALSE(scene->get_light("Omni09"));
 }
 
+// Names come from the file: the messages that quote them show each byte that
+// is no printable character as \xNN.
+TEST_F(SceneLoaderTest, NamesInMessagesShowTheirControlBytes) {
+    Scene3ds s;
+    Material3ds m = material("m\x1b[31m\r");
+    m.self_illum = true;
+    m.auto_reflection = {0, 1, 48, 1};
+    s.materials.push_back(m);
+    // No node of its name.
+    s.meshes.push_back(triangle_mesh("o\x1b]0;x\x07", m.name.c_str()));
+    for (int i = 1; i <= 8; ++i) {
+        s.lights.push_back(omni("Omni0" + std::to_string(i)));
+    }
+    // Sorted after the others, so it is the one left out.
+    s.lights.push_back(omni("Z\x9b"
+                            "2J"));
+    std::string err;
+    std::unique_ptr<Scene> scene = load(s, &err);
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(err, "W: object \"o\\x1b]0;x\\x07\" does not have a corresponding node!\n"
+                   "self illuminating material: m\\x1b[31m\\x0d\n"
+                   "W: Material \"m\\x1b[31m\\x0d\" specifies a non power of 2 cube map and won't "
+                   "render correctly!\n"
+                   "W: light \"Z\\x9b2J\" is left out: the scene has 8 lights already\n");
+}
+
 TEST_F(SceneLoaderTest, CamerasAimAtTheirTargetsWithTheFileLens) {
     struct Case {
         float fov;           // degrees
