@@ -372,6 +372,7 @@ TEST_F(CurveFileTest, FailedSaves) {
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
     ASSERT_EQ(symlink("fifo", dir.file("to_fifo").c_str()), 0);
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
     // With a reader on the FIFO, a save that opened it would go through
     // rather than wait, and the case would fail instead of hanging.
     const int reader = open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
@@ -385,6 +386,7 @@ TEST_F(CurveFileTest, FailedSaves) {
         {dir.file("folder"), "Is a directory"},
         {dir.file("fifo"), "not a regular file"},
         {dir.file("to_fifo"), "not a regular file"},
+        {dir.file("loop"), "Too many levels of symbolic links"},
     };
     if (access("/dev/full", W_OK) == 0) {
         cases.push_back({"/dev/full", "not a regular file"});
