@@ -134,7 +134,7 @@ TEST(DatagenTest, AFileThatCannotBeWrittenWholeIsNotLeftCut) {
         how.dir = work.path();
         how.file_size_limit = c.file_size_limit;
         how.as_nobody = c.as_nobody;
-        const int status = wait_for(launch(how), 120000);
+        const int status = wait_for(launch(how), 300000);
         const std::string err = read_file(work.file("stderr"));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
             << "wait status " << status << "\n"

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int deadline_ms = 120000;
+constexpr int deadline_ms = 300000; // generous: a loaded machine, a sanitizer build
 
 // Up to count lines from the descriptor, fewer when it ends or the deadline
 // passes first.
