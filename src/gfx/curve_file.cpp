@@ -142,13 +142,13 @@ bool write_curve(std::FILE* fp, const char* kind, const Curve* curve) {
 // Where a save goes. A regular file with one name (or a new file) is
 // replaced through a temporary file beside it; a symbolic link is followed,
 // so the link stays and the file it names is replaced. A file with more
-// names is rewritten in place, so that they all keep naming it, and so is
-// anything that is no regular file (a device, a pipe).
+// names is rewritten in place, so that they all keep naming it. Anything
+// that is no regular file (a directory, a device, a pipe, whose open could
+// wait for a reader for good) is refused.
 struct SaveTarget {
     std::string path;
     bool exists = false;
     bool in_place = false;
-    bool regular = true;
     mode_t mode = 0;
 };
 
@@ -175,26 +175,35 @@ std::string resolve_links(const char* path) {
     return resolved;
 }
 
-SaveTarget save_target(const char* path) {
-    SaveTarget target;
-    target.path = resolve_links(path);
+// The reason a file of this kind is not saved to.
+int not_regular_error(mode_t mode) {
+    return S_ISDIR(mode) ? EISDIR : data_file_not_regular;
+}
+
+// 0, or the errno that refuses the target.
+int save_target(const char* path, SaveTarget* target) {
+    target->path = resolve_links(path);
     struct stat st;
-    if (stat(target.path.c_str(), &st) == 0) {
-        target.exists = true;
-        target.regular = S_ISREG(st.st_mode);
-        target.in_place = !target.regular || st.st_nlink > 1;
-        target.mode = st.st_mode & 07777;
+    if (stat(target->path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            return not_regular_error(st.st_mode);
+        }
+        target->exists = true;
+        target->in_place = st.st_nlink > 1;
+        target->mode = st.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return errno;
     } else {
         // A new file gets the permissions fopen would have given it.
         mode_t mask = umask(0);
         umask(mask);
-        target.mode = 0666 & ~mask;
+        target->mode = 0666 & ~mask;
     }
-    return target;
+    return 0;
 }
 
 // An open temporary file in the target's directory, with the target's
-// permissions; its name is left in temp_path.
+// permissions; its name is left in temp_path. Null with errno otherwise.
 File open_temporary(const SaveTarget& target, std::string* temp_path) {
     std::string name = target.path + ".XXXXXX";
     int fd = mkostemp(name.data(), O_CLOEXEC);
@@ -203,8 +212,10 @@ File open_temporary(const SaveTarget& target, std::string* temp_path) {
     }
     std::FILE* fp = fchmod(fd, target.mode) == 0 ? fdopen(fd, "w") : nullptr;
     if (!fp) {
+        const int err = errno;
         close(fd);
         unlink(name.c_str());
+        errno = err;
         return nullptr;
     }
     *temp_path = name;
@@ -212,17 +223,39 @@ File open_temporary(const SaveTarget& target, std::string* temp_path) {
 }
 
 // The target itself, opened for writing without truncating it yet: a save
-// refused for the curve's kind must not cut the file short first.
+// refused for the curve's kind must not cut the file short first. The open
+// does not wait, and what it opened must be a regular file, so that a pipe
+// put there since the check cannot hold the editor up. Null with errno.
 File open_in_place(const SaveTarget& target) {
-    int fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    int fd = open(target.path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         return nullptr;
     }
-    std::FILE* fp = fdopen(fd, "w");
+    struct stat st;
+    int err = 0;
+    if (fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = not_regular_error(st.st_mode);
+    } else {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+            err = errno;
+        }
+    }
+    std::FILE* fp = err ? nullptr : fdopen(fd, "w");
     if (!fp) {
+        err = err ? err : errno;
         close(fd);
+        errno = err;
     }
     return File(fp);
+}
+
+// The message, then the file and the reason on a line of their own.
+void report_save_failure(const Curve* curve, const char* path, int err) {
+    report("failed to save the curve %s", Printable(curve->get_name()).c_str());
+    report("%s: %s", Printable(path).c_str(), data_file_strerror(err));
 }
 
 } // namespace
@@ -232,7 +265,7 @@ void curve_message_to_log(const char* text) {
 }
 
 void curve_message_to_stderr(const char* text) {
-    std::fputs(text, stderr);
+    std::fprintf(stderr, "%s\n", text);
 }
 
 void set_curve_message_sink(CurveMessageSink sink) {
@@ -240,11 +273,15 @@ void set_curve_message_sink(CurveMessageSink sink) {
 }
 
 bool save_curve(char const* path, Curve const* curve) {
-    SaveTarget target = save_target(path);
+    SaveTarget target;
+    if (int err = save_target(path, &target)) {
+        report_save_failure(curve, path, err);
+        return false;
+    }
     // Renaming over a file needs only the directory's permission: a file that
     // the user may not write is refused, not replaced behind its back.
     if (target.exists && faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-        report("failed to save the curve %s", Printable(curve->get_name()).c_str());
+        report_save_failure(curve, path, errno);
         return false;
     }
     std::string temp_path;
@@ -259,41 +296,47 @@ bool save_curve(char const* path, Curve const* curve) {
         file = open_in_place(target);
     }
     if (!file) {
-        report("failed to save the curve %s", Printable(curve->get_name()).c_str());
+        report_save_failure(curve, path, errno);
         return false;
     }
 
     const char* kind = kind_name(curve);
     if (!kind) {
         report("unknown spline type, save failed %s", Printable(curve->get_name()).c_str());
+        report("%s: not saved, the file format has no word for this kind of curve",
+               Printable(path).c_str());
         file.reset();
         if (!temp_path.empty()) {
             unlink(temp_path.c_str());
         }
-        if (target.regular) {
-            unlink(path);
-        }
+        unlink(path);
         return false;
     }
 
-    bool written = true;
-    if (target.in_place && target.regular) {
-        written = ftruncate(fileno(file.get()), 0) == 0;
+    // errno of the first failing step.
+    int err = 0;
+    if (target.in_place && ftruncate(fileno(file.get()), 0) != 0) {
+        err = errno;
     }
-    written = written && write_curve(file.get(), kind, curve);
-    if (written && !target.in_place) {
-        // On disk before it replaces the old file.
-        written = fsync(fileno(file.get())) == 0;
+    errno = 0;
+    if (!err && !write_curve(file.get(), kind, curve)) {
+        err = errno ? errno : EIO;
     }
-    written = std::fclose(file.release()) == 0 && written;
-    if (written && !target.in_place) {
-        written = std::rename(temp_path.c_str(), target.path.c_str()) == 0;
+    // On disk before it replaces the old file.
+    if (!err && !target.in_place && fsync(fileno(file.get())) != 0) {
+        err = errno;
     }
-    if (!written) {
+    if (std::fclose(file.release()) != 0 && !err) {
+        err = errno;
+    }
+    if (!err && !target.in_place && std::rename(temp_path.c_str(), target.path.c_str()) != 0) {
+        err = errno;
+    }
+    if (err) {
         if (!target.in_place) {
             unlink(temp_path.c_str());
         }
-        report("failed to save the curve %s", Printable(curve->get_name()).c_str());
+        report_save_failure(curve, path, err);
         return false;
     }
     return true;
@@ -322,7 +365,9 @@ bool curve_text(Curve const* curve, std::string* text) {
 Curve* load_curve(char const* path) {
     File file(open_data_file(path));
     if (!file) {
+        const int err = errno;
         report("failed to open file %s", Printable(path).c_str());
+        report("%s: %s", Printable(path).c_str(), data_file_strerror(err));
         return nullptr;
     }
     std::FILE* fp = file.get();

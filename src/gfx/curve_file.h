@@ -8,12 +8,14 @@
 #include <string>
 
 // Receives each message of the curve-file functions as one formatted text
-// with no prefix and no line end of its own.
+// with no prefix and no line end of its own. A failure to open or to save
+// a file puts the file and the system's reason after it, on a line of their
+// own ("failed to save the curve NAME\nPATH: REASON").
 typedef void (*CurveMessageSink)(const char* text);
 
 // The default sink: the logger's error().
 void curve_message_to_log(const char* text);
-// The text to standard error exactly as it stands (the curve editor's sink).
+// The text to standard error, ended by a line end (the curve editor's sink).
 void curve_message_to_stderr(const char* text);
 // Chosen once at start-up; null restores the default.
 void set_curve_message_sink(CurveMessageSink sink);
@@ -23,7 +25,10 @@ void set_curve_message_sink(CurveMessageSink sink);
 // write succeeded, so a failed save leaves an existing file as it was. An
 // existing file that the user may not write is refused and left as it is. A
 // file with more than one name, or one beside which no temporary file can be
-// made, is rewritten in place with every write checked; so is a device.
+// made, is rewritten in place with every write checked. A name that, its
+// links followed, is no regular file (a directory, a device, a FIFO, whose
+// open would wait for a reader) is refused; a new name or a dangling link
+// is created.
 bool save_curve(char const* path, Curve const* curve);
 
 // The text save_curve writes for the curve, for a writer of its own; false

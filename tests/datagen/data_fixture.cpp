@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 void generate_into(const TempDir& dir, const std::vector<std::string>& prefixes) {
     FileFilter select;
     if (!prefixes.empty()) {
@@ -31,4 +33,15 @@ std::vector<std::string> split_lines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+std::set<std::string> files_under(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) {
+            files.insert(fs::relative(e.path(), root).string());
+        }
+    }
+    return files;
 }

@@ -5,6 +5,7 @@
 
 #include "support/temp_dir.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,8 @@ void generate_into(const TempDir& dir, const std::vector<std::string>& prefixes 
 // The lines of a text, without their line feeds; a final line feed does
 // not start another line.
 std::vector<std::string> split_lines(const std::string& text);
+
+// The regular files under root, by path relative to it.
+std::set<std::string> files_under(const std::string& root);
 
 #endif

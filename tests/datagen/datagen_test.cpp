@@ -3,7 +3,7 @@
 #include "datagen.h"
 
 #include "data_fixture.h"
-#include "support/child_process.h"
+#include "launch.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +12,13 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::set<std::string> files_under(const std::string& root) {
-    std::set<std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-        if (e.is_regular_file()) {
-            files.insert(fs::relative(e.path(), root).string());
-        }
-    }
-    return files;
-}
 
 int run(const std::string& command) {
     const int status = std::system(command.c_str());
@@ -110,25 +101,21 @@ TEST(DatagenTest, AFileThatCannotBeWrittenWholeIsNotLeftCut) {
     const std::string music = "data/music/tidemoor.ogg";
     struct Case {
         const char* name;
-        std::vector<std::string> start; // what the generator is started through
-        std::string read_only;          // a folder it may not write into, or ""
-        std::string failed;             // a file it cannot write
+        rlim_t file_size_limit;
+        bool as_nobody;        // root writes anywhere
+        std::string read_only; // a folder it may not write into, or ""
+        std::string failed;    // a file it cannot write
         const char* reason;
     };
-    // Half the music's size, above every other file's (the shell counts in
-    // blocks of 512 bytes). With SIGXFSZ ignored, which exec keeps, the write
-    // that crosses the limit fails instead of killing the program.
-    const std::string limit = std::to_string(fs::file_size(good.file(music)) / 2 / 512);
-    const std::vector<std::string> under_limit = {
-        "/bin/sh", "-c", "trap '' XFSZ && ulimit -f " + limit + " && exec \"$0\" \"$@\""};
-    // Root writes anywhere, so that run is made as nobody.
-    std::vector<std::string> unprivileged;
-    if (geteuid() == 0) {
-        unprivileged = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
+    // Half the music's size, above every other file's. The generator is
+    // started with SIGXFSZ at its default action, which would kill it at the
+    // write that crosses the limit: it ignores the signal itself, so that
+    // write fails instead.
+    const rlim_t half_the_music = fs::file_size(good.file(music)) / 2;
     const Case cases[] = {
-        {"a file-size limit", under_limit, "", music, "File too large"},
-        {"a read-only folder", unprivileged, "data/img", "data/img/mud.jpg", "Permission denied"},
+        {"a file-size limit", half_the_music, false, "", music, "File too large"},
+        {"a read-only folder", RLIM_INFINITY, true, "data/img", "data/img/mud.jpg",
+         "Permission denied"},
     };
     const fs::perms read_and_enter = fs::perms::owner_read | fs::perms::owner_exec |
                                      fs::perms::group_read | fs::perms::group_exec |
@@ -142,15 +129,19 @@ TEST(DatagenTest, AFileThatCannotBeWrittenWholeIsNotLeftCut) {
             fs::create_directory(out.file(sub));
             fs::permissions(out.file(sub), sub == c.read_only ? read_and_enter : fs::perms::all);
         }
-        std::vector<std::string> command = c.start;
-        command.push_back(DATAGEN_EXE);
-        command.push_back(out.path());
-        RunResult r = run_program(
-            command[0], std::vector<std::string>(command.begin() + 1, command.end()), work.path());
-        EXPECT_EQ(r.status, 1) << r.err;
+        Launch how;
+        how.argv = {DATAGEN_EXE, out.path()};
+        how.dir = work.path();
+        how.file_size_limit = c.file_size_limit;
+        how.as_nobody = c.as_nobody;
+        const int status = wait_for(launch(how), 300000);
+        const std::string err = read_file(work.file("stderr"));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+            << "wait status " << status << "\n"
+            << err;
         const std::string line =
             "E: failed to write " + out.file(c.failed) + ": " + c.reason + "\n";
-        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        EXPECT_NE(err.find(line), std::string::npos) << err;
 
         std::set<std::string> expected;
         for (const std::string& f : generated_files()) {
@@ -174,14 +165,17 @@ TEST(DatagenTest, CommandLine) {
         const char* name;
         std::string args;
         int status;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"no argument", "", 2, "usage: datagen OUTDIR"},
         {"two arguments", "a b", 2, "usage: datagen OUTDIR"},
         {"an option", "-h", 2, "usage: datagen OUTDIR"},
         {"missing directory", dir.file("nowhere"), 1, "does not exist"},
+        {"a regular file", dir.file("plain"), 1,
+         "E: output directory " + dir.file("plain") + " is not a directory\n"},
     };
+    write_file(dir.file("plain"), "not a directory\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run("cd " + dir.path() + " && " + exe + " " + c.args + " 2>" + err), c.status);

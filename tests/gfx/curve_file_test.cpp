@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <memory>
@@ -324,7 +325,8 @@ TEST_F(CurveFileTest, MalformedFiles) {
     std::string missing = dir.file("missing");
     EXPECT_EQ(load(missing), nullptr);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "failed to open file " + missing);
+    EXPECT_EQ(messages[0],
+              "failed to open file " + missing + "\n" + missing + ": No such file or directory");
 }
 
 // The lines and names that the messages quote show each byte that is no
@@ -396,7 +398,8 @@ TEST_F(CurveFileTest, UnknownKindIsNotSavedAndTheFileIsRemoved) {
     auto curve = make<PolylineCurve>("poly", {Vector3(1, 2, 3)});
     EXPECT_FALSE(save_curve(path.c_str(), curve.get()));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "unknown spline type, save failed poly");
+    EXPECT_EQ(messages[0], "unknown spline type, save failed poly\n" + path +
+                               ": not saved, the file format has no word for this kind of curve");
     EXPECT_TRUE(entries(dir.path()).empty());
 
     // A file with a second name is written in place, but not cut short before
@@ -408,27 +411,51 @@ TEST_F(CurveFileTest, UnknownKindIsNotSavedAndTheFileIsRemoved) {
     EXPECT_EQ(read_file(dir.file("other")), "old contents\n");
 }
 
-// Every failed save reports the curve's name, leaves an existing file as it
-// was and leaves no temporary file behind.
+// Every failed save reports the curve's name and, on a line of its own, the
+// file and the reason; it leaves an existing file as it was and no temporary
+// file behind. A name that is no regular file once its links are followed
+// is refused before anything is opened: a FIFO would hold the open until a
+// reader came.
 TEST_F(CurveFileTest, FailedSaves) {
     auto curve = make<CatmullRomSplineCurve>("curve07", sample_points);
-    const std::string failed = "failed to save the curve curve07";
-
-    EXPECT_FALSE(save_curve(dir.file("missing/curve").c_str(), curve.get()));
-    EXPECT_FALSE(save_curve(dir.path().c_str(), curve.get())) << "a directory";
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0], failed);
-    EXPECT_EQ(messages[1], failed);
-    EXPECT_TRUE(entries(dir.path()).empty());
-
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("fifo", dir.file("to_fifo").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
+    // With a reader on the FIFO, a save that opened it would go through
+    // rather than wait, and the case would fail instead of hanging.
+    const int reader = open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {dir.file("missing/curve"), "No such file or directory"},
+        {dir.file("folder"), "Is a directory"},
+        {dir.file("fifo"), "not a regular file"},
+        {dir.file("to_fifo"), "not a regular file"},
+        {dir.file("loop"), "Too many levels of symbolic links"},
+    };
     if (access("/dev/full", W_OK) == 0) {
-        messages.clear();
-        EXPECT_FALSE(save_curve("/dev/full", curve.get()));
-        EXPECT_EQ(messages, std::vector<std::string>{failed});
-        struct stat st;
-        ASSERT_EQ(stat("/dev/full", &st), 0);
-        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device is written in place, never replaced";
+        cases.push_back({"/dev/full", "not a regular file"});
     }
+    const std::set<std::string> before = entries(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        messages.clear();
+        EXPECT_FALSE(save_curve(c.path.c_str(), curve.get()));
+        EXPECT_EQ(messages, std::vector<std::string>{"failed to save the curve curve07\n" + c.path +
+                                                     ": " + c.reason});
+    }
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+    close(reader);
+    EXPECT_EQ(entries(dir.path()), before);
+    EXPECT_TRUE(entries(dir.file("folder")).empty());
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(CurveFileTest, WriteErrorKeepsTheOldFile) {
@@ -450,7 +477,8 @@ TEST_F(CurveFileTest, WriteErrorKeepsTheOldFile) {
     std::signal(SIGXFSZ, old_handler);
 
     EXPECT_FALSE(saved);
-    EXPECT_EQ(messages, std::vector<std::string>{"failed to save the curve big"});
+    EXPECT_EQ(messages, std::vector<std::string>{"failed to save the curve big\n" + path +
+                                                 ": File too large"});
     EXPECT_EQ(read_file(path), before);
     EXPECT_EQ(entries(dir.path()), std::set<std::string>{"curve"});
 }
@@ -568,7 +596,8 @@ TEST_F(CurveFileTest, SavesKeepToTheFilesPermissionsAndNames) {
             }
             const std::vector<std::string> expected =
                 c.saved ? std::vector<std::string>{}
-                        : std::vector<std::string>{"failed to save the curve saved"};
+                        : std::vector<std::string>{"failed to save the curve saved\n" + file +
+                                                   ": Permission denied"};
             if (messages != expected) {
                 f += "messages: " + std::to_string(messages.size()) + "; ";
             }
@@ -651,26 +680,34 @@ TEST_F(CurveFileTest, CommaLocale) {
     EXPECT_STREQ(probe, "1,5") << "the caller's locale is restored";
 }
 
-// The default sink is the logger's error(); the editor's sink prints the
-// text alone.
+// The default sink is the logger's error(); the editor's sink prints each
+// message on lines of its own, so that messages in a row do not run together.
 TEST_F(CurveFileTest, MessageSinks) {
     TempDir cwd(true); // the logger appends to its file in the working directory
-    std::string missing = dir.file("missing");
+    const std::string missing = dir.file("missing");
+    const std::string open_failure =
+        "failed to open file " + missing + "\n" + missing + ": No such file or directory\n";
 
     set_curve_message_sink(nullptr);
     testing::internal::CaptureStderr();
     EXPECT_EQ(load(missing), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "E: failed to open file " + missing + "\n");
-    EXPECT_EQ(read_file(cwd.file("program.log")), "E: failed to open file " + missing + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "E: " + open_failure);
+    EXPECT_EQ(read_file(cwd.file("program.log")), "E: " + open_failure);
 
     set_curve_message_sink(curve_message_to_stderr);
+    auto curve = make<BSplineCurve>("title stream 0", {Vector3(1, 2, 3)});
     testing::internal::CaptureStderr();
     EXPECT_EQ(load(missing), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "failed to open file " + missing);
+    EXPECT_FALSE(save_curve(dir.path().c_str(), curve.get()));
+    EXPECT_FALSE(save_curve(dir.path().c_str(), curve.get()));
+    const std::string save_failure =
+        "failed to save the curve title stream 0\n" + dir.path() + ": Is a directory\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), open_failure + save_failure + save_failure);
 }
 
 TEST_F(CurveFileTest, MessagesKeepPercentSigns) {
     std::string odd = dir.file("100%s%n");
     EXPECT_EQ(load(odd), nullptr);
-    EXPECT_EQ(messages, std::vector<std::string>{"failed to open file " + odd});
+    EXPECT_EQ(messages, std::vector<std::string>{"failed to open file " + odd + "\n" + odd +
+                                                 ": No such file or directory"});
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -154,14 +155,24 @@ TEST_F(SplinepadProgram, MessagesAndStatuses) {
         {{"-s", "-640x480"}, 1, "", "invalid size argument: -640x480\n"},
         {{"-s", "100000x100000"}, 1, "", "invalid size argument: 100000x100000\n"},
         {{"-s", "-h"}, 1, "", "invalid size argument: -h\n"},
-        {{"nosuch"}, 1, "", "failed to open file nosuchfailed to load curve: nosuch\n"},
+        // Each message on lines of its own, the file and the reason too.
+        {{"nosuch"},
+         1,
+         "",
+         "failed to open file nosuch\nnosuch: No such file or directory\n"
+         "failed to load curve: nosuch\n"},
         {{"notacurve", "-h"},
          1,
          "",
-         "load_curve failed, notacurve is not a curve file"
+         "load_curve failed, notacurve is not a curve file\n"
          "failed to load curve: notacurve\n"},
+        {{"fifo"},
+         1,
+         "",
+         "failed to open file fifo\nfifo: not a regular file\nfailed to load curve: fifo\n"},
     };
     write_file(dir.file("notacurve"), "hello\n");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
     for (const Case& k : cases) {
         std::string line;
         for (const std::string& a : k.args) {

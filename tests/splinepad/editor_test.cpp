@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -634,7 +636,8 @@ TEST_F(SplinepadSave, AFailedSaveDoesNotStopTheOthersAndIsNotCounted) {
     EXPECT_FALSE(save_failed);
     testing::internal::CaptureStderr();
     EXPECT_EQ(save(), "1 curves saved.\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "failed to save the curve first");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "failed to save the curve first\ncurve00: Is a directory\n");
     EXPECT_TRUE(save_failed);
     std::unique_ptr<Curve> second = load("curve01");
     ASSERT_TRUE(second);
@@ -643,6 +646,46 @@ TEST_F(SplinepadSave, AFailedSaveDoesNotStopTheOthersAndIsNotCounted) {
     ASSERT_EQ(rmdir("curve00"), 0);
     EXPECT_EQ(save(), "2 curves saved.\n");
     EXPECT_TRUE(save_failed);
+}
+
+// A FIFO under a save name, or a link to one, would hold the editor in its
+// open until some reader came: it is refused with the save's message, while
+// a dangling link gets the file it names.
+TEST_F(SplinepadSave, ANameThatIsNoRegularFileIsRefused) {
+    TempDir dir{true};
+    ASSERT_EQ(mkfifo("curve00", 0644), 0);
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    ASSERT_EQ(symlink("pipe", "curve01"), 0);
+    ASSERT_EQ(symlink("elsewhere", "curve02"), 0);
+    // Readers keep a save that opened a FIFO from waiting: it would then
+    // pass, and the test fail rather than hang.
+    const int readers[] = {open("curve00", O_RDONLY | O_NONBLOCK),
+                           open("pipe", O_RDONLY | O_NONBLOCK)};
+    ASSERT_GE(readers[0], 0);
+    ASSERT_GE(readers[1], 0);
+    for (const char* name : {"first", "second", "third"}) {
+        Curve* curve = new CatmullRomSplineCurve;
+        curve->set_name(name);
+        curve->add_control_point(Vector3(1, 2, 0));
+        state.curves.push_back(curve);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(save(), "1 curves saved.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "failed to save the curve first\ncurve00: not a regular file\n"
+              "failed to save the curve second\ncurve01: not a regular file\n");
+    EXPECT_TRUE(save_failed);
+    for (int fd : readers) {
+        char byte;
+        EXPECT_EQ(read(fd, &byte, 1), 0) << "nothing was written into a FIFO";
+        close(fd);
+    }
+    std::unique_ptr<Curve> third = load("elsewhere");
+    ASSERT_TRUE(third);
+    EXPECT_STREQ(third->get_name(), "third");
+    struct stat st;
+    ASSERT_EQ(lstat("curve02", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
 }
 
 } // namespace

@@ -170,7 +170,7 @@ TEST_F(SplinepadSession, AFailedSaveEndsTheSessionWithStatus1) {
     ASSERT_TRUE(editor.wait(30000));
     EXPECT_EQ(editor.status(), 1);
     EXPECT_EQ(editor.out(), "1 curves saved.\n");
-    EXPECT_EQ(editor.err(), "failed to save the curve path");
+    EXPECT_EQ(editor.err(), "failed to save the curve path\ncurve00: Is a directory\n");
     std::unique_ptr<Curve> second(load_curve(dir.file("curve01").c_str()));
     ASSERT_TRUE(second);
     EXPECT_STREQ(second->get_name(), "second");

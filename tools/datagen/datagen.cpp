@@ -201,8 +201,17 @@ std::vector<std::string> generated_files() {
 
 bool generate_data(const std::string& outdir, int threads, const FileFilter& select) {
     std::error_code ec;
-    if (!fs::is_directory(outdir, ec)) {
+    const fs::file_status status = fs::status(outdir, ec);
+    if (status.type() == fs::file_type::not_found) {
         report_error("output directory %s does not exist", outdir.c_str());
+        return false;
+    }
+    if (ec) {
+        report_error("output directory %s: %s", outdir.c_str(), ec.message().c_str());
+        return false;
+    }
+    if (status.type() != fs::file_type::directory) {
+        report_error("output directory %s is not a directory", outdir.c_str());
         return false;
     }
     for (const char* sub : subdirs) {
