@@ -48,11 +48,16 @@ char failure[160];
 // The open track's file ends inside its stream; main thread only.
 bool track_cut = false;
 
-// The largest Ogg page: its 27-byte header, 255 lacing values and 255
-// segments of 255 bytes.
-constexpr std::int64_t max_page_size = 27 + 255 + 255 * 255;
+// An Ogg page: a 27-byte header whose last byte counts the lacing values that
+// follow it, which add up to the length of the body.
+constexpr std::size_t page_header_size = 27;
+constexpr std::int64_t max_page_size = page_header_size + 255 + 255 * 255;
 // The span of the file searched for page starts per read of its tail.
 constexpr std::int64_t tail_window = 1 << 20;
+// Capture patterns tried before the search gives up: a real file's tail
+// holds a torn page at most, and each try costs a checksum over up to a
+// whole page.
+constexpr int max_page_tries = 256;
 
 enum class LastPage {
     ends_stream,
@@ -60,19 +65,34 @@ enum class LastPage {
     none
 };
 
+// The length of the page whose header begins data[p..n), or 0 when the
+// header or the page runs past n.
+std::size_t page_length(const unsigned char* data, std::size_t p, std::size_t n) {
+    if (n - p < page_header_size || n - p < page_header_size + data[p + 26]) {
+        return 0;
+    }
+    const std::size_t segments = data[p + 26];
+    std::size_t length = page_header_size + segments;
+    for (std::size_t i = 0; i < segments; i++) {
+        length += data[p + page_header_size + i];
+    }
+    return length <= n - p ? length : 0;
+}
+
 // The last whole page (one whose checksum holds) in the first end bytes of
-// fp: each "OggS" from the end backwards is handed to libogg's page sync until
-// one starts a page. A torn page at the end of a cut file is passed over, and
-// so is whatever follows the track.
+// fp: each "OggS" from the end backwards that has room for its page is handed
+// to libogg's page sync until one starts a page. A torn page at the end of a
+// cut file is passed over, and so is whatever follows the track.
 LastPage last_page(std::FILE* fp, std::int64_t end) {
     static const unsigned char capture[] = {'O', 'g', 'g', 'S'};
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     std::vector<unsigned char> data;
     LastPage found = LastPage::none;
+    int tries = 0;
     // Page starts below hi are still to be tried; a page that starts there
     // lies within max_page_size bytes after it.
-    for (std::int64_t hi = end; hi > 0 && found == LastPage::none;) {
+    for (std::int64_t hi = end; hi > 0 && found == LastPage::none && tries < max_page_tries;) {
         const std::int64_t lo = std::max<std::int64_t>(0, hi - tail_window);
         data.resize(static_cast<std::size_t>(std::min(end, hi + max_page_size) - lo));
         if (fseeko(fp, static_cast<off_t>(lo), SEEK_SET) != 0 ||
@@ -84,20 +104,25 @@ LastPage last_page(std::FILE* fp, std::int64_t end) {
                 std::memcmp(&data[p], capture, sizeof capture) != 0) {
                 continue;
             }
-            const long n = static_cast<long>(std::min<std::size_t>(data.size() - p, max_page_size));
-            ogg_sync_reset(&sync);
-            char* in = ogg_sync_buffer(&sync, n);
-            if (!in) {
-                ogg_sync_clear(&sync);
-                return LastPage::none;
+            const std::size_t length = page_length(data.data(), p, data.size());
+            if (length == 0) {
+                continue;
             }
-            std::memcpy(in, &data[p], static_cast<std::size_t>(n));
-            ogg_sync_wrote(&sync, n);
+            char* in = tries < max_page_tries ? ogg_sync_buffer(&sync, static_cast<long>(length))
+                                              : nullptr;
+            if (!in) {
+                tries = max_page_tries;
+                break;
+            }
+            tries++;
+            std::memcpy(in, &data[p], length);
+            ogg_sync_wrote(&sync, static_cast<long>(length));
             ogg_page page;
             if (ogg_sync_pageseek(&sync, &page) > 0) {
                 found = ogg_page_eos(&page) ? LastPage::ends_stream : LastPage::goes_on;
                 break;
             }
+            ogg_sync_reset(&sync);
         }
         hi = lo;
     }
