@@ -4,7 +4,8 @@
 # Irrlicht::Irrlicht and assimp::assimp, the peers they compare against.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl)
-pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+# The music module also reads Ogg pages itself, with libogg.
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile ogg)
 # An encoder calls libvorbis and libogg directly too.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 set(OpenGL_GL_PREFERENCE LEGACY)

@@ -79,6 +79,29 @@ void report_music_sync() {
          start, played.position, played.length);
 }
 
+// A track cut short ends the demo where the file ends: said at its start.
+void report_cut_track() {
+    SdlvfProgress track;
+    if (sdlvf_track_cut() && sdlvf_progress(&track)) {
+        warning("music: %s is cut short: its last whole page does not end the stream; it holds "
+                "%.3f s of music",
+                music_name, track.length);
+    }
+}
+
+// The music ends the program: when its script has not yet ended it, at
+// which moment of the demo and why.
+void report_music_end(int status) {
+    const double demo_seconds = dsys::get_demo_time() / 1000.0;
+    if (status == SDLVF_STOPPED) {
+        warning("music: %s ended at demo time %.3f s, before the demo script's END", music_name,
+                demo_seconds);
+    } else {
+        error("music: %s stopped at demo time %.3f s: %s: %s", music_name, demo_seconds,
+              sdlvf_strerror(status), sdlvf_reason());
+    }
+}
+
 // A part may take long to build: a safe point follows each.
 template <class P>
 void build_part() {
@@ -196,6 +219,8 @@ bool init() {
         if (status != SDLVF_PLAYING) {
             error("%s: %s: %s; the demo plays on without music", music_name, sdlvf_strerror(status),
                   sdlvf_reason());
+        } else {
+            report_cut_track();
         }
     }
     timer_reset(&timer);
@@ -211,6 +236,7 @@ void update_gfx() {
         if (s != 0) {
             // A termination signal that came first ends the run as such.
             handle_pending_signal();
+            report_music_end(s);
             std::fprintf(stderr, "quit: %s", sdlvf_strerror(s));
             std::exit(0);
         }

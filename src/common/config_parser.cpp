@@ -40,6 +40,7 @@ static std::size_t cfgptr;      // read position in config_file
 static std::vector<std::uint32_t> config_lines;
 static std::size_t lines_taken;
 static long stop_line;
+static bool last_line_unended; // the file does not end with a newline
 static std::string cfg_name, cfg_value;
 static ConfigOption cfg_opt;
 
@@ -60,6 +61,9 @@ static void clear_option() {
 class LineCleaner {
 public:
     void feed(const char* data, std::size_t len) {
+        if (len > 0) {
+            last_ = data[len - 1];
+        }
         for (std::size_t i = 0; i < len; i++) {
             char c = data[i];
             if (c == '\n') {
@@ -83,6 +87,7 @@ public:
 
     // The last line may have no newline of its own.
     void finish() { end_line(); }
+    bool ends_inside_line() const { return last_ != '\n'; }
 
 private:
     void end_line() {
@@ -98,6 +103,7 @@ private:
     std::size_t kept_ = 0;
     bool in_comment_ = false;
     std::uint32_t line_ = 1;
+    char last_ = '\n'; // the last character fed; an empty file ends no line
 };
 
 // Reads at most max_option_file_size bytes; false on a read error or when
@@ -118,6 +124,7 @@ static bool read_and_clean(std::FILE* fp, std::int64_t* read) {
         return false;
     }
     cleaner.finish();
+    last_line_unended = cleaner.ends_inside_line();
     return true;
 }
 
@@ -166,6 +173,7 @@ void set_parser_state(int setting, const char* value) {
 int load_config_file(const char* path) {
     destroy_config_parser();
     if (!path) {
+        errno = EINVAL;
         return -1;
     }
     std::int64_t size = 0;
@@ -177,21 +185,27 @@ int load_config_file(const char* path) {
     if (size > max_option_file_size) {
         std::fclose(fp);
         report_too_large(path, size);
+        errno = EFBIG;
         return -1;
     }
     bool ok;
     std::int64_t read = 0;
+    errno = 0;
     try {
         ok = read_and_clean(fp, &read);
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
         ok = false;
     }
+    int reason = errno != 0 ? errno : EIO;
     std::fclose(fp);
     if (!ok) {
         destroy_config_parser();
         if (read > max_option_file_size) {
             report_too_large(path, read);
+            reason = EFBIG;
         }
+        errno = reason;
         return -1;
     }
     return 0;
@@ -241,11 +255,16 @@ long config_stop_line() {
     return stop_line;
 }
 
+bool config_last_line_unended() {
+    return last_line_unended;
+}
+
 void destroy_config_parser() {
     std::string().swap(config_file);
     std::vector<std::uint32_t>().swap(config_lines);
     lines_taken = 0;
     stop_line = 0;
+    last_line_unended = false;
     std::string().swap(cfg_name);
     std::string().swap(cfg_value);
     cfgptr = 0;

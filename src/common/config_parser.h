@@ -34,8 +34,9 @@ void set_parser_state(int setting, const char* value);
 // 0 when the file was loaded; -1 when the path is null, the file cannot be
 // opened or read, is not a regular file, holds more than max_option_file_size
 // bytes (an error naming the file and its size is logged), or memory runs out
-// (then nothing is left to read). A load replaces any earlier text, starts
-// reading at the top and clears the record.
+// (then nothing is left to read), with errno saying why (data_file_strerror
+// gives it in words). A load replaces any earlier text, starts reading at the
+// top and clears the record.
 int load_config_file(const char* path);
 
 // The next option, or null at the end of the text or at a line that holds no
@@ -48,6 +49,11 @@ ConfigOption* get_next_option();
 // it gave an option or reached the end of the text. Blank and comment lines
 // are not stored, so they never stop the options.
 long config_stop_line();
+
+// The loaded file's last line has no line end, as a file cut off in the
+// middle of a line leaves it (its text is read all the same). False for an
+// empty file, and when nothing is loaded.
+bool config_last_line_unended();
 
 // Releases the loaded text and the record's strings.
 void destroy_config_parser();

@@ -9,6 +9,7 @@
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <SDL.h>
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,6 +44,91 @@ OggVorbis_File audio_vf; // zero while no track is open; ov_clear leaves it zero
 
 // Why the last open of the track or the device failed; main thread only.
 char failure[160];
+
+// The open track's file ends inside its stream; main thread only.
+bool track_cut = false;
+
+// An Ogg page: a 27-byte header whose last byte counts the lacing values that
+// follow it, which add up to the length of the body.
+constexpr std::size_t page_header_size = 27;
+constexpr std::int64_t max_page_size = page_header_size + 255 + 255 * 255;
+// The span of the file searched for page starts per read of its tail.
+constexpr std::int64_t tail_window = 1 << 20;
+// Capture patterns tried before the search gives up: a real file's tail
+// holds a torn page at most, and each try costs a checksum over up to a
+// whole page.
+constexpr int max_page_tries = 256;
+
+enum class LastPage {
+    ends_stream,
+    goes_on,
+    none
+};
+
+// The length of the page whose header begins data[p..n), or 0 when the
+// header or the page runs past n.
+std::size_t page_length(const unsigned char* data, std::size_t p, std::size_t n) {
+    if (n - p < page_header_size || n - p < page_header_size + data[p + 26]) {
+        return 0;
+    }
+    const std::size_t segments = data[p + 26];
+    std::size_t length = page_header_size + segments;
+    for (std::size_t i = 0; i < segments; i++) {
+        length += data[p + page_header_size + i];
+    }
+    return length <= n - p ? length : 0;
+}
+
+// The last whole page (one whose checksum holds) in the first end bytes of
+// fp: each "OggS" from the end backwards that has room for its page is handed
+// to libogg's page sync until one starts a page. A torn page at the end of a
+// cut file is passed over, and so is whatever follows the track.
+LastPage last_page(std::FILE* fp, std::int64_t end) {
+    static const unsigned char capture[] = {'O', 'g', 'g', 'S'};
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    std::vector<unsigned char> data;
+    LastPage found = LastPage::none;
+    int tries = 0;
+    // Page starts below hi are still to be tried; a page that starts there
+    // lies within max_page_size bytes after it.
+    for (std::int64_t hi = end; hi > 0 && found == LastPage::none && tries < max_page_tries;) {
+        const std::int64_t lo = std::max<std::int64_t>(0, hi - tail_window);
+        data.resize(static_cast<std::size_t>(std::min(end, hi + max_page_size) - lo));
+        if (fseeko(fp, static_cast<off_t>(lo), SEEK_SET) != 0 ||
+            std::fread(data.data(), 1, data.size(), fp) != data.size()) {
+            break;
+        }
+        for (std::size_t p = static_cast<std::size_t>(hi - lo); p-- > 0;) {
+            if (data[p] != 'O' || data.size() - p < sizeof capture ||
+                std::memcmp(&data[p], capture, sizeof capture) != 0) {
+                continue;
+            }
+            const std::size_t length = page_length(data.data(), p, data.size());
+            if (length == 0) {
+                continue;
+            }
+            char* in = tries < max_page_tries ? ogg_sync_buffer(&sync, static_cast<long>(length))
+                                              : nullptr;
+            if (!in) {
+                tries = max_page_tries;
+                break;
+            }
+            tries++;
+            std::memcpy(in, &data[p], length);
+            ogg_sync_wrote(&sync, static_cast<long>(length));
+            ogg_page page;
+            if (ogg_sync_pageseek(&sync, &page) > 0) {
+                found = ogg_page_eos(&page) ? LastPage::ends_stream : LastPage::goes_on;
+                break;
+            }
+            ogg_sync_reset(&sync);
+        }
+        hi = lo;
+    }
+    ogg_sync_clear(&sync);
+    return found;
+}
 
 // The track as the decoder sees it: the file, cut at sdlvf_max_music_size
 // bytes. libvorbisfile's open reads back from the end to find the last
@@ -175,6 +262,7 @@ int decoder_open(const char* path) {
     audio_stopped.store(0, std::memory_order_relaxed);
     audio_reopen.store(0, std::memory_order_relaxed);
     audio_first_callback.store(time_none, std::memory_order_relaxed);
+    track_cut = false;
 
     std::int64_t size = 0;
     FILE* file = open_data_file(path, &size);
@@ -185,12 +273,21 @@ int decoder_open(const char* path) {
     // On success the decoder owns the file and closes it in ov_clear; on a
     // failure it leaves it to us.
     auto* music = new MusicFile{file, std::min(size, sdlvf_max_music_size)};
+    // The search leaves the file anywhere; the decoder reads on from where the
+    // file stands.
+    const bool cut = last_page(file, music->end) == LastPage::goes_on;
+    if (fseeko(file, 0, SEEK_SET) != 0) {
+        std::snprintf(failure, sizeof failure, "%s", data_file_strerror(errno));
+        music_close(music);
+        return SDLVF_ERR_FILE;
+    }
     const int opened = ov_open_callbacks(music, &audio_vf, nullptr, 0, music_callbacks);
     if (opened < 0) {
         std::snprintf(failure, sizeof failure, "%s", stream_error_text(opened));
         music_close(music);
         return SDLVF_ERR_STREAM;
     }
+    track_cut = cut;
     return SDLVF_PLAYING;
 }
 
@@ -267,6 +364,7 @@ int sdlvf_init(const char* path) {
     const int opened = audio_open();
     if (opened != SDLVF_PLAYING) {
         ov_clear(&audio_vf);
+        track_cut = false;
     }
     return opened;
 }
@@ -293,6 +391,7 @@ int sdlvf_seek(double seconds) {
 void sdlvf_done() {
     audio_close();
     ov_clear(&audio_vf);
+    track_cut = false;
 }
 
 bool sdlvf_progress(SdlvfProgress* progress) {
@@ -300,14 +399,19 @@ bool sdlvf_progress(SdlvfProgress* progress) {
     const double position = ov_time_tell(&audio_vf);
     const double length = ov_time_total(&audio_vf, -1);
     SDL_UnlockAudio();
-    // Both are negative error codes when nothing is open.
-    if (position < 0 || length < 0) {
+    // Negative error codes when nothing is open. At the start of a chained
+    // track the position may come out a rounding error below 0.
+    if (length < 0) {
         return false;
     }
     progress->first_callback = audio_first_callback.load(std::memory_order_relaxed);
-    progress->position = position;
+    progress->position = std::max(position, 0.0);
     progress->length = length;
     return true;
+}
+
+bool sdlvf_track_cut() {
+    return track_cut;
 }
 
 const char* sdlvf_reason() {

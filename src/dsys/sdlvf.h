@@ -43,6 +43,11 @@ struct SdlvfProgress {
 // Reads the progress with the audio thread locked out; false when no track is
 // open.
 bool sdlvf_progress(SdlvfProgress* progress);
+// The open track's file was cut short: the last page in it that is whole
+// (its checksum holds) does not end the stream, so the music stops where the
+// file does. A track followed by other bytes is not cut. False when no track
+// is open.
+bool sdlvf_track_cut();
 // Why the last sdlvf_init (or reopening of the device) failed, in words: the
 // system's text for a file that cannot be opened ("Is a directory" for a
 // directory), libvorbisfile's code for a stream it refuses, SDL's text for

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
+#include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,10 +34,15 @@ unsigned int save_flags = 0;
 char unfinished_name[PATH_MAX];
 volatile std::sig_atomic_t unfinished = 0;
 
-// The file that load_image is reading, and whether a decoding library has
-// printed a message about it.
+// The file that load_image is reading, whether a decoding library has
+// printed a message about it, and the message it handed over unprinted.
 const char* loading_path = nullptr;
 bool library_message = false;
+std::string library_text;
+// The files whose picture loaded with a library's warning: a file loaded
+// again (a listed image is decoded at start-up and again by its part) is not
+// reported again.
+std::set<std::string> warned_files;
 
 // Only a regular file that the user may write, or a symbolic link, is
 // replaced; a new name is created.
@@ -116,6 +123,14 @@ void note_image_library_message() {
     library_message = true;
 }
 
+void note_image_library_text(const char* text) {
+    if (!loading_path) {
+        warning("Image loading warning: %s: %s", image_file_name(), text);
+        return;
+    }
+    library_text = text;
+}
+
 bool image_size_ok(unsigned long width, unsigned long height) {
     if (width >= 1 && height >= 1 && width <= max_image_side && height <= max_image_side &&
         width * height <= max_image_pixels) {
@@ -128,15 +143,26 @@ bool image_size_ok(unsigned long width, unsigned long height) {
 void* load_image(const char* path, int* width, int* height) {
     FILE* fp = open_data_file(path);
     if (!fp) {
+        const int reason = errno;
         std::fprintf(stderr, "Image loading error: could not open file %s\n",
                      Printable(path).c_str());
+        error("Image loading error: %s: %s", Printable(path).c_str(), data_file_strerror(reason));
         return nullptr;
     }
     loading_path = path;
     library_message = false;
+    library_text.clear();
     void* pixels = read_image(fp, path, width, height);
-    // libpng's and libjpeg's own messages name no file.
-    if (library_message && pixels) {
+    if (!library_text.empty() && pixels) {
+        if (warned_files.insert(path).second) {
+            warning("Image loading warning: %s: %s", Printable(path).c_str(),
+                    Printable(library_text.c_str()).c_str());
+        }
+    } else if (!library_text.empty()) {
+        error("Image loading error: %s: %s; it gives no picture", Printable(path).c_str(),
+              Printable(library_text.c_str()).c_str());
+    } else if (library_message && pixels) {
+        // libpng's own messages name no file.
         warning("Image loading warning: the message above is about %s", Printable(path).c_str());
     } else if (library_message) {
         error("Image loading error: the message above is about %s, which gives no picture",

@@ -27,8 +27,10 @@ constexpr unsigned long max_image_pixels = 1ul << 26;
 // The pixel block of the file at path, or null: an unopenable file or one
 // that is not a regular file (with a message on standard error), an
 // unrecognised one or one that cannot be decoded (an error naming the file).
-// After a message of libpng or libjpeg, which names no file, a line naming it
-// follows. Release the block with free_image.
+// libjpeg's message about the file is logged with its name, a warning about a
+// picture that still loads once per file however often it is loaded; after
+// libpng's message, which names no file, a line naming it follows. Release
+// the block with free_image.
 void* load_image(const char* path, int* width, int* height);
 void free_image(void* pixels);
 
@@ -57,5 +59,9 @@ bool image_size_ok(unsigned long width, unsigned long height);
 const char* image_file_name();
 // For the readers: the decoding library has printed a message of its own.
 void note_image_library_message();
+// For the readers: the decoding library's message, not yet printed, for
+// load_image to log with the file's name (at once when a reader is called on
+// its own).
+void note_image_library_text(const char* text);
 
 #endif

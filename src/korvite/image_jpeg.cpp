@@ -1,7 +1,7 @@
 // JPEG files through libjpeg. The decoder writes B, G, R and an opaque alpha
 // byte per pixel straight into the pixel block, which are the bytes of the
-// pixel's 0xAARRGGBB word. libjpeg's errors print its message and jump back
-// here instead of ending the program.
+// pixel's 0xAARRGGBB word. libjpeg's errors jump back here instead of ending
+// the program, and its messages go to the front end, which names the file.
 #include "korvite/image_jpeg.h"
 
 #include "common/log.h"
@@ -32,11 +32,17 @@ constexpr int max_scans = 1000;
 struct JpegError {
     jpeg_error_mgr mgr; // first, so that libjpeg's pointer to it is one to this
     std::jmp_buf jump;
+    char text[JMSG_LENGTH_MAX]; // the last message libjpeg gave, or ""
 };
+
+// Keeps libjpeg's message instead of printing it: the standard manager hands
+// over its first warning and its error here.
+void keep_message(j_common_ptr cinfo) {
+    (*cinfo->err->format_message)(cinfo, reinterpret_cast<JpegError*>(cinfo->err)->text);
+}
 
 void error_exit(j_common_ptr cinfo) {
     (*cinfo->err->output_message)(cinfo);
-    note_image_library_message();
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
 }
 
@@ -65,6 +71,7 @@ bool decode(JpegDecode* d) {
     j_decompress_ptr cinfo = &d->cinfo;
     cinfo->err = jpeg_std_error(&d->err.mgr);
     d->err.mgr.error_exit = error_exit;
+    d->err.mgr.output_message = keep_message;
     if (setjmp(d->err.jump)) {
         return false;
     }
@@ -114,10 +121,9 @@ void* load_jpeg(FILE* fp, int* width, int* height) {
     JpegDecode d{};
     d.fp = fp;
     const bool ok = std::fseek(fp, 0, SEEK_SET) == 0 && decode(&d);
-    // The standard handler prints the first warning (such as a premature end
-    // of the file) and counts them all.
-    if (d.err.mgr.num_warnings > 0) {
-        note_image_library_message();
+    // The first warning (such as a premature end of the file), or the error.
+    if (d.err.text[0]) {
+        note_image_library_text(d.err.text);
     }
     if (ok) {
         *width = static_cast<int>(d.cinfo.output_width);

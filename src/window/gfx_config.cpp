@@ -3,6 +3,7 @@
 #include "window/gfx_config.h"
 
 #include "common/config_parser.h"
+#include "common/data_file.h"
 #include "common/log.h"
 
 #include <cerrno>
@@ -100,8 +101,13 @@ GraphicsInitParameters* load_graphics_context_config(const char* path) {
     set_verbosity(2);
 
     if (load_config_file(path) == -1) {
+        const int reason = errno;
         error("%s: could not load config file", fname);
+        error("%s: %s: %s", fname, path ? path : "(null)", data_file_strerror(reason));
         return nullptr;
+    }
+    if (config_last_line_unended()) {
+        warning("%s: the last line of %s has no line end: the file looks cut short", fname, path);
     }
     while (const ConfigOption* opt = get_next_option()) {
         if (!apply_option(*opt, &gip)) {

@@ -24,6 +24,17 @@ bool misses_by_2(int requested, int obtained) {
     return std::abs(requested - obtained) >= 2;
 }
 
+// OpenGL windows come only from SDL's X11 driver. Left to choose, SDL falls
+// back to a text-mode driver where there is no display, which gives no
+// OpenGL and leaves the terminal full of escape sequences; so the X11 driver
+// is asked for unless the user named one.
+void prefer_x11_driver() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || !*driver) {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+}
+
 } // namespace
 
 bool channel_sizes(int bpp, int* r, int* g, int* b) {
@@ -68,6 +79,7 @@ VideoModeCheck check_video_mode(const GraphicsInitParameters& req, const VideoMo
 
 bool init_graphics(GraphicsInitParameters* p) {
     info("Initializing SDL");
+    prefer_x11_driver();
     // No parachute: the engine installs its own signal handlers.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_NOPARACHUTE) == -1) {
         error("%s: Could not initialize SDL library.", fname);

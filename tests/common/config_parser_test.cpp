@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <unistd.h>
@@ -179,6 +180,44 @@ TEST_F(ConfigParserTest, LineAtWhichTheOptionsEnd) {
     EXPECT_EQ(config_stop_line(), 2);
 }
 
+// A file cut off in the middle of a line ends without a newline; its text is
+// read all the same.
+TEST_F(ConfigParserTest, LastLineWithoutNewline) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool unended;
+    };
+    const Case cases[] = {
+        {"an option", "A=1\nB=2", true},
+        {"a comment", "A=1\n; the end", true},
+        {"blanks", "A=1\n  ", true},
+        {"a carriage return", "A=1\r", true},
+        {"past a read chunk", "A=" + std::string(5000, '7'), true},
+        {"a newline", "A=1\nB=2\n", false},
+        {"a Windows line end", "A=1\r\n", false},
+        {"blank lines", "A=1\n\n\n", false},
+        {"a newline at the end of a read chunk", "A=" + std::string(4093, '7') + "\n", false},
+        {"an empty file", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Opt> opts = read_all(c.text);
+        EXPECT_EQ(config_last_line_unended(), c.unended);
+        if (!c.text.empty()) {
+            ASSERT_FALSE(opts.empty());
+            EXPECT_EQ(opts.front().name, "A");
+        }
+    }
+    read_all("A=1");
+    ASSERT_TRUE(config_last_line_unended());
+    destroy_config_parser();
+    EXPECT_FALSE(config_last_line_unended());
+    read_all("A=1");
+    EXPECT_EQ(load_config_file(dir.file("missing").c_str()), -1);
+    EXPECT_FALSE(config_last_line_unended());
+}
+
 // Lines of 99 characters and their multiples once lost the newline between
 // them and the next line.
 TEST_F(ConfigParserTest, LongLinesAreNeverJoined) {
@@ -283,11 +322,18 @@ TEST_F(ConfigParserTest, LoadFailures) {
     std::string good = dir.file("good");
     write_file(good, "a=1\n");
     const std::string missing = dir.file("missing");
-    const char* paths[] = {nullptr, missing.c_str(), dir.path().c_str()};
-    for (const char* path : paths) {
-        SCOPED_TRACE(path ? path : "(null)");
+    struct Case {
+        const char* path;
+        int reason; // errno after the load
+    };
+    const Case cases[] = {
+        {nullptr, EINVAL}, {missing.c_str(), ENOENT}, {dir.path().c_str(), EISDIR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "(null)");
         ASSERT_EQ(load_config_file(good.c_str()), 0);
-        EXPECT_EQ(load_config_file(path), -1);
+        errno = 0;
+        EXPECT_EQ(load_config_file(c.path), -1);
+        EXPECT_EQ(errno, c.reason);
         // Nothing of the earlier file is left to read.
         EXPECT_EQ(get_next_option(), nullptr);
     }
@@ -317,7 +363,9 @@ TEST_F(ConfigParserTest, FilesAboveTheBoundAreRefusedByTheirSize) {
         SCOPED_TRACE(size);
         ASSERT_EQ(truncate(path.c_str(), size), 0);
         CaptureStderr();
+        errno = 0;
         EXPECT_EQ(load_config_file(path.c_str()), -1);
+        EXPECT_EQ(errno, EFBIG);
         EXPECT_EQ(GetCapturedStderr(), "E: " + path + ": " + std::to_string(size) +
                                            " bytes, more than an option file may hold (" +
                                            std::to_string(max_option_file_size) + " bytes)\n");

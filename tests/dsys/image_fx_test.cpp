@@ -309,7 +309,9 @@ TEST_F(FxCommandTest, OverlayNeedsATexture) {
         {{"overlay", "0", "5s", "0"},
          false,
          nullptr,
-         "Image loading error: could not open file 0\nE: fx(overlay): invalid syntax\n"},
+         "Image loading error: could not open file 0\n"
+         "E: Image loading error: 0: No such file or directory\n"
+         "E: fx(overlay): invalid syntax\n"},
         // Without a graphics context no shader loads: three errors.
         {{"overlay", "0", "5s", "t1", "none.glsl"},
          false,

@@ -395,6 +395,88 @@ TEST_F(SdlvfTest, TruncatedTrackPlaysUpToTheCut) {
     EXPECT_TRUE(played(read_file(dir.file("out1.raw")), pcm, device_bytes(2)));
 }
 
+// The offsets of the pages of a generated file, found by their capture
+// pattern (which the encoder's packets do not happen to hold).
+std::vector<size_t> page_starts(const std::string& ogg) {
+    std::vector<size_t> starts;
+    for (size_t at = ogg.find("OggS"); at != std::string::npos; at = ogg.find("OggS", at + 1)) {
+        starts.push_back(at);
+    }
+    return starts;
+}
+
+// A track is cut when the last page of its file that is whole does not end
+// the stream; a torn page after it and whatever follows the track are passed
+// over.
+TEST_F(SdlvfTest, CutTrackIsToldByItsLastWholePage) {
+    const std::string whole = encode_tones({{44100, 2, 22050}});
+    const std::vector<size_t> pages = page_starts(whole);
+    ASSERT_GE(pages.size(), 4u);
+    ASSERT_GT(whole.size() - pages.back(), 100u) << "the cut must fall inside the last page";
+    // The first page of sound follows the headers: a granule position above 0.
+    size_t audio = 0;
+    for (size_t at : pages) {
+        long long granule = 0;
+        std::memcpy(&granule, whole.data() + at + 6, sizeof granule);
+        if (granule > 0) {
+            audio = at;
+            break;
+        }
+    }
+    ASSERT_GT(audio, 0u);
+    // Capture patterns that start no page: their checksums fail.
+    std::string junk;
+    for (int i = 0; i < 3; ++i) {
+        junk += whole.substr(pages.back(), 40) + std::string(300, 'x');
+    }
+    const std::string chained = encode_tones({{22050, 1, 3000}, {44100, 2, 3000}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool cut;
+        const std::string* from; // the whole file it was made from
+    };
+    const Case cases[] = {
+        {"the whole track", whole, false, &whole},
+        {"cut in half", whole.substr(0, (audio + whole.size()) / 2), true, &whole},
+        {"cut inside its last page", whole.substr(0, whole.size() - 100), true, &whole},
+        {"cut after its last but one page", whole.substr(0, pages.back()), true, &whole},
+        {"followed by megabytes of zeros", whole + std::string(3 << 20, '\0'), false, &whole},
+        {"followed by pieces of pages", whole + junk, false, &whole},
+        {"a chained file", chained, false, &chained},
+        {"a chained file cut inside its last page", chained.substr(0, chained.size() - 100), true,
+         &chained},
+    };
+    // The length a file holds, as its decoder gives it.
+    auto length_of = [&](const std::string& bytes, bool* cut) {
+        const std::string path = fixture("track.ogg", bytes);
+        SdlvfProgress progress{};
+        EXPECT_EQ(decoder_open(path.c_str()), SDLVF_PLAYING);
+        *cut = sdlvf_track_cut();
+        // The decoder reads the track from its start.
+        EXPECT_TRUE(sdlvf_progress(&progress));
+        EXPECT_EQ(progress.position, 0.0);
+        sdlvf_done();
+        EXPECT_FALSE(sdlvf_track_cut());
+        return progress.length;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool cut = false;
+        bool whole_cut = true;
+        const double full = length_of(*c.from, &whole_cut);
+        const double length = length_of(c.bytes, &cut);
+        ASSERT_FALSE(whole_cut);
+        EXPECT_EQ(cut, c.cut);
+        if (c.cut) {
+            EXPECT_GT(length, 0.0);
+            EXPECT_LT(length, full);
+        } else {
+            EXPECT_EQ(length, full);
+        }
+    }
+}
+
 // A long run of decoder errors ends the track where it begins, even though
 // sound follows it.
 TEST_F(SdlvfTest, RunOfDecoderErrorsEndsTheTrack) {

@@ -1,5 +1,6 @@
 #include "korvite/image_jpeg.h"
 
+#include "common/log.h"
 #include "korvite/image.h"
 #include "korvite/image_fixtures.h"
 #include "support/temp_dir.h"
@@ -210,25 +211,43 @@ TEST_F(JpegTest, DamagedFileGivesLibjpegMessageAndNoPicture) {
         write_file("bad.jpg", c.bytes);
         CaptureStderr();
         EXPECT_FALSE(load_picture("bad.jpg").loaded);
-        // libjpeg's message names no file: the next line does.
-        EXPECT_EQ(GetCapturedStderr(),
-                  std::string(c.message) +
-                      "\nE: Image loading error: the message above is about bad.jpg, which "
-                      "gives no picture\n");
+        // libjpeg's message names no file: the logged line holds both.
+        EXPECT_EQ(GetCapturedStderr(), "E: Image loading error: bad.jpg: " +
+                                           std::string(c.message) + "; it gives no picture\n");
     }
 }
 
+// The warning is given once per file, however often the file is decoded (a
+// listed image is decoded at start-up and again by its part), and it is in
+// the log as on the console.
 TEST_F(JpegTest, TruncatedScanStillGivesThePicture) {
+    set_log_filename("jpeg.log");
     std::string jfif = write_jfif(test_pattern(64, 64, false));
-    write_file("cut.jpg", jfif.substr(0, jfif.size() * 2 / 3));
-    CaptureStderr();
-    Picture p = load_picture("cut.jpg");
-    std::string err = GetCapturedStderr();
-    ASSERT_TRUE(p.loaded);
-    EXPECT_EQ(p.width, 64);
-    EXPECT_EQ(p.height, 64);
-    EXPECT_EQ(err, "Premature end of JPEG file\n"
-                   "W: Image loading warning: the message above is about cut.jpg\n");
+    write_file("cut_scan.jpg", jfif.substr(0, jfif.size() * 2 / 3));
+    write_file("half.jpg", jfif.substr(0, jfif.size() / 2));
+    const std::string warned =
+        "W: Image loading warning: cut_scan.jpg: Premature end of JPEG file\n";
+    const std::string warned2 = "W: Image loading warning: half.jpg: Premature end of JPEG file\n";
+    struct Case {
+        const char* path;
+        std::string err;
+    };
+    const Case cases[] = {{"cut_scan.jpg", warned},
+                          {"cut_scan.jpg", ""},
+                          {"half.jpg", warned2},
+                          {"cut_scan.jpg", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CaptureStderr();
+        Picture p = load_picture(c.path);
+        std::string err = GetCapturedStderr();
+        ASSERT_TRUE(p.loaded);
+        EXPECT_EQ(p.width, 64);
+        EXPECT_EQ(p.height, 64);
+        EXPECT_EQ(err, c.err);
+    }
+    EXPECT_EQ(read_file("jpeg.log"), warned + warned2);
+    set_log_filename("");
 }
 
 TEST_F(JpegTest, ForgedFrameSizeIsRefusedBeforeAllocating) {

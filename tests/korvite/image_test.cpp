@@ -28,10 +28,13 @@ protected:
     TempDir dir{true};
 };
 
+// The line of the file's own, then the reason, through the log.
 TEST_F(ImageTest, MissingFileGivesMessage) {
     CaptureStderr();
     EXPECT_FALSE(load_picture("no/such.png").loaded);
-    EXPECT_EQ(GetCapturedStderr(), "Image loading error: could not open file no/such.png\n");
+    EXPECT_EQ(GetCapturedStderr(),
+              "Image loading error: could not open file no/such.png\n"
+              "E: Image loading error: no/such.png: No such file or directory\n");
 }
 
 // Also an empty file, and a TGA whose footer lacks its final zero byte.
@@ -60,7 +63,11 @@ TEST_F(ImageTest, FilesThatAreNotRegularAreMissingFiles) {
         ASSERT_TRUE(make_special_file("x.png", c.kind));
         CaptureStderr();
         EXPECT_FALSE(load_picture("x.png").loaded);
-        EXPECT_EQ(GetCapturedStderr(), "Image loading error: could not open file x.png\n");
+        const std::string reason =
+            c.kind == SpecialFile::directory ? "Is a directory" : "not a regular file";
+        EXPECT_EQ(GetCapturedStderr(), "Image loading error: could not open file x.png\n"
+                                       "E: Image loading error: x.png: " +
+                                           reason + "\n");
     }
 }
 

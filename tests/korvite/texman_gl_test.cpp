@@ -89,7 +89,8 @@ TEST_F(TexManTest, FilesThatCannotBeLoadedGiveNull) {
     EXPECT_EQ(get_texture("missing.png"), nullptr);
     EXPECT_EQ(GetCapturedStderr(),
               "E: Image loading error: text.png is not a PNG, JFIF JPEG or TGA 2.0 file\n"
-              "Image loading error: could not open file missing.png\n");
+              "Image loading error: could not open file missing.png\n"
+              "E: Image loading error: missing.png: No such file or directory\n");
 }
 
 TEST_F(TexManTest, LoadedTexturesAreSharedOnlyOnceRegistered) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -79,7 +80,7 @@ TEST_F(ConfigTest, AcceptedFiles) {
          with(640, 480, 32, 32, 8, false, 7)},
         {"bpp 24 passes the parser", "bpp=24\n", with(640, 480, 24, 16, 8)},
         {"stencil 0", "stencil=0\n", with(640, 480, 16, 16, 0)},
-        {"trailing comment", "bpp = 32 ; colour\nzbuffer=24", with(640, 480, 32, 24, 8)},
+        {"trailing comment", "bpp = 32 ; colour\nzbuffer=24\n", with(640, 480, 32, 24, 8)},
         {"names in capitals are ignored", "FULLSCREEN=true\nBpp=32\n", defaults},
         {"unknown names are ignored", "gamma=2.2\nbpp=32\n", with(640, 480, 32, 16, 8)},
         {"trailing blank and comment lines", "bpp=32\n\n  \n; end\n\n", with(640, 480, 32, 16, 8)},
@@ -101,6 +102,9 @@ TEST_F(ConfigTest, AcceptedFiles) {
     }
 }
 
+const std::string cut_warning = "W: load_graphics_context_config: the last line of korvite.conf "
+                                "has no line end: the file looks cut short\n";
+
 // A line without '=' ends the options: what follows is not read, and a
 // warning names the file and the line.
 TEST_F(ConfigTest, OptionsThatEndBeforeTheEndOfTheFileAreReported) {
@@ -109,23 +113,57 @@ TEST_F(ConfigTest, OptionsThatEndBeforeTheEndOfTheFileAreReported) {
         std::string text;
         int line;
         Expected expected;
+        bool cut; // the last line has no line end
     };
     const Case cases[] = {
-        {"a line without =", "bpp=32\nzbuffer\nstencil=0\n", 2, with(640, 480, 32, 16, 8)},
+        {"a line without =", "bpp=32\nzbuffer\nstencil=0\n", 2, with(640, 480, 32, 16, 8), false},
         {"after comments and blank lines", "; conf\n\nbpp=32\n  \nstencil 0\n", 5,
-         with(640, 480, 32, 16, 8)},
-        {"a file cut in half", "bpp=32\nzbuf", 2, with(640, 480, 32, 16, 8)},
-        {"random bytes", std::string("\x9C\x01\xFF\0\x7Fz", 6), 1, defaults},
+         with(640, 480, 32, 16, 8), false},
+        {"a file cut in half", "bpp=32\nzbuf", 2, with(640, 480, 32, 16, 8), true},
+        {"random bytes", std::string("\x9C\x01\xFF\0\x7Fz", 6), 1, defaults, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         std::string err;
         GraphicsInitParameters* p = load(k.text, &err);
         ASSERT_NE(p, nullptr) << err;
-        EXPECT_EQ(err, "W: load_graphics_context_config: the options of korvite.conf end at line " +
+        EXPECT_EQ(err, (k.cut ? cut_warning : "") +
+                           "W: load_graphics_context_config: the options of korvite.conf end at "
+                           "line " +
                            std::to_string(k.line) + ", before the end of the file\n");
         EXPECT_EQ(p->bpp, k.expected.bpp);
         EXPECT_EQ(p->stencil_bits, k.expected.stencil);
+    }
+}
+
+// A file whose last line has no line end was most likely cut: it is said, and
+// the line is read all the same.
+TEST_F(ConfigTest, LastLineWithoutLineEndIsReportedAndRead) {
+    struct Case {
+        const char* name;
+        const char* text;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {"one line", "zbuffer=24", with(640, 480, 16, 24, 8)},
+        {"after others", "bpp=32\nresolution=320x240", with(320, 240, 32, 16, 8)},
+        {"cut inside a value", "bpp=32\nresolution=1024x7", with(1024, 7, 32, 16, 8)},
+        {"a comment", "stencil=0\n; the end", with(640, 480, 16, 16, 0)},
+        {"a carriage return", "stencil=4\r", with(640, 480, 16, 16, 4)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string err;
+        GraphicsInitParameters* p = load(k.text, &err);
+        ASSERT_NE(p, nullptr) << err;
+        EXPECT_EQ(err, cut_warning);
+        EXPECT_EQ(read_file("korvite.log"), cut_warning);
+        EXPECT_EQ(p->x, k.expected.x);
+        EXPECT_EQ(p->y, k.expected.y);
+        EXPECT_EQ(p->bpp, k.expected.bpp);
+        EXPECT_EQ(p->depth_bits, k.expected.depth);
+        EXPECT_EQ(p->stencil_bits, k.expected.stencil);
+        unlink("korvite.log");
     }
 }
 
@@ -143,12 +181,28 @@ TEST_F(ConfigTest, MalformedValuesAreParseErrors) {
     }
 }
 
-TEST_F(ConfigTest, MissingFileIsReportedToConsoleAndLog) {
-    CaptureStderr();
-    EXPECT_EQ(load_graphics_context_config("no-such.conf"), nullptr);
-    const std::string line = "E: load_graphics_context_config: could not load config file\n";
-    EXPECT_EQ(GetCapturedStderr(), line);
-    EXPECT_EQ(read_file("korvite.log"), line);
+// The line of the file's own, then the file and the reason.
+TEST_F(ConfigTest, FileThatCannotBeLoadedIsReportedWithItsReason) {
+    ASSERT_EQ(mkdir("a-directory.conf", 0755), 0);
+    struct Case {
+        const char* path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no-such.conf", "No such file or directory"},
+        {"a-directory.conf", "Is a directory"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path);
+        unlink("korvite.log");
+        CaptureStderr();
+        EXPECT_EQ(load_graphics_context_config(k.path), nullptr);
+        const std::string lines = "E: load_graphics_context_config: could not load config file\n"
+                                  "E: load_graphics_context_config: " +
+                                  std::string(k.path) + ": " + k.reason + "\n";
+        EXPECT_EQ(GetCapturedStderr(), lines);
+        EXPECT_EQ(read_file("korvite.log"), lines);
+    }
 }
 
 // Too large a file is refused before it is read, with a line of its own.
@@ -159,7 +213,8 @@ TEST_F(ConfigTest, HugeFileIsRefused) {
     EXPECT_EQ(load_graphics_context_config("korvite.conf"), nullptr);
     EXPECT_EQ(GetCapturedStderr(),
               "E: korvite.conf: 2147483648 bytes, more than an option file may hold (4194304 "
-              "bytes)\nE: load_graphics_context_config: could not load config file\n");
+              "bytes)\nE: load_graphics_context_config: could not load config file\n"
+              "E: load_graphics_context_config: korvite.conf: File too large\n");
 }
 
 TEST_F(ConfigTest, FullscreenKeepsTheLastParsedValue) {

@@ -7,6 +7,17 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstdlib>
+
+// Left to choose, SDL falls back to a text-mode driver where there is no
+// display, which draws the editor as escape sequences on the terminal and
+// takes its keys; so the X11 driver is asked for unless the user named one.
+static void prefer_x11_driver() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || !*driver) {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+}
 
 int main(int argc, char** argv) {
     set_curve_message_sink(curve_message_to_stderr);
@@ -17,8 +28,10 @@ int main(int argc, char** argv) {
     }
     state.view_size = window_view_size();
 
+    prefer_x11_driver();
     if (SDL_Init(SDL_INIT_VIDEO) == -1 || !(sdl_fb = SDL_SetVideoMode(xsz, ysz, 32, 0))) {
         std::fputs("failed to set initialize graphics\n", stderr);
+        std::fprintf(stderr, "splinepad: %s\n", SDL_GetError());
         SDL_Quit();
         return 1;
     }

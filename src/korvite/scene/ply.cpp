@@ -336,6 +336,11 @@ Element* seek_elem(Ply* ply, ElementType type) {
 TriMesh* read_mesh_ply(std::FILE* fp, const char* file_name) {
     ply_filename = file_name;
     if (!file_is_ply(fp)) {
+        // Any other file is left to the caller, but an empty one is a model
+        // that was cut or never written.
+        if (std::fseek(fp, 0, SEEK_END) == 0 && std::ftell(fp) == 0) {
+            error("ply(%s): the file is empty", name());
+        }
         return nullptr;
     }
     std::unique_ptr<Ply> ply = read_header(fp);

@@ -78,7 +78,8 @@ std::unique_ptr<Ply> read_header(std::FILE* fp);
 Element* seek_elem(Ply* ply, ElementType type);
 
 // A new mesh owned by the caller, or null: silently for a file that cannot
-// be opened or is no PLY file, else after a logged error. Positions are
+// be opened or is no PLY file, else (an empty file included) after a logged
+// error. Positions are
 // (x, y, -z) with the faces reversed to match, so a mesh whose faces wind
 // counter-clockwise seen from outside keeps its outward normals.
 TriMesh* load_mesh_ply(const char* path);

@@ -220,6 +220,9 @@ bool load_particle_sys_params(const char* file, ParticleSysParams* params) {
     if (load_config_file(file) == -1) {
         return false;
     }
+    if (config_last_line_unended()) {
+        warning("psys: the last line of %s has no line end: the file looks cut short", file);
+    }
     int keys_named = 0;
     while (const ConfigOption* opt = get_next_option()) {
         for (const Key& k : keys) {

@@ -135,7 +135,8 @@ TEST_F(PlyTest, FilesThatLoad) {
     }
 }
 
-// Null, with the messages given (none for a file that is no PLY file).
+// Null, with the messages given (none for a file that is no PLY file, but
+// one for an empty file: a model cut or never written).
 TEST_F(PlyTest, FilesThatAreRefused) {
     struct Case {
         const char* name;
@@ -146,7 +147,7 @@ TEST_F(PlyTest, FilesThatAreRefused) {
     const Case cases[] = {
         {"first line with a carriage return", "ply\r\n" + triangle.substr(4), {}},
         {"not a PLY file", "mesh\n" + triangle.substr(4), {}},
-        {"an empty file", "", {}},
+        {"an empty file", "", {"E: the file is empty"}},
         {"binary",
          "ply\nformat binary_little_endian 1.0\n" + header(3, 1).substr(header_start.size()) +
              std::string("\x00\x01\x02\x03", 4),

@@ -250,6 +250,8 @@ TEST_F(PsysFileTest, FileLinesSetTheirFields) {
 TEST_F(PsysFileTest, DamagedFilesAreReported) {
     const std::string stop = "W: psys: the options of test.psys end at line ";
     const std::string no_key = "W: psys: test.psys sets no particle-system key\n";
+    const std::string cut =
+        "W: psys: the last line of test.psys has no line end: the file looks cut short\n";
     struct Case {
         const char* name;
         std::string text;
@@ -258,9 +260,11 @@ TEST_F(PsysFileTest, DamagedFilesAreReported) {
     const Case cases[] = {
         {"an empty file", "", no_key},
         {"cut in half", "# sparks\npsize:20\nlife:3\nbirth-ra",
-         stop + "4, before the end of the file\n"},
+         cut + stop + "4, before the end of the file\n"},
+        {"cut in a value", "# sparks\npsize:20\nlife:3\nbirth-rate:9", cut},
+        {"cut in a comment", "psize:20\n# spar", cut},
         {"random bytes", std::string("\x8F\x03\xC1\0\x7F\n\x12", 7),
-         stop + "1, before the end of the file\n" + no_key},
+         cut + stop + "1, before the end of the file\n" + no_key},
         {"trailing blank lines", "psize:20\n\n   \n\t\n# end\n\n", ""},
         {"two lines without a colon", "psize:1\nfirst\nsecond\n",
          stop + "2, before the end of the file\n"},
@@ -273,6 +277,12 @@ TEST_F(PsysFileTest, DamagedFilesAreReported) {
         EXPECT_TRUE(ok);
         EXPECT_EQ(err, c.message);
     }
+    // What the cut file holds is read as a whole file's lines would be.
+    std::string err;
+    const ParticleSysParams p = load("psize:20\nlife:3\nbirth-rate:9", &err);
+    EXPECT_EQ(p.psize.num, 20);
+    EXPECT_EQ(p.life.num, 3);
+    EXPECT_EQ(p.birth_rate.num, 9);
 }
 
 // An echoed value is cut: a number of three million digits would fill the
