@@ -110,6 +110,19 @@ def source_files(top):
                 yield os.path.join(folder, name)
 
 
+def include_directory_faults(graph):
+    faults = []
+    for target in sorted(graph.includes):
+        for folder in sorted(graph.includes[target]):
+            reached = sorted(library for library_folder, library in graph.library_of_folder.items()
+                             if library_folder == folder
+                             or library_folder.startswith(folder + os.sep))
+            if reached:
+                faults.append('%s: its include directory %s reaches the headers of %s '
+                              'without their include roots' % (target, folder, ', '.join(reached)))
+    return faults
+
+
 def check(top, graph):
     """The faults found, one line each, and a summary of what was read."""
     top = os.path.normpath(os.path.abspath(top))
@@ -145,14 +158,7 @@ def check(top, graph):
                         problems.append('%s: found beside the file, in %s of %s, which %s '
                                         'does not link' % (where, os.path.relpath(
                                             os.path.dirname(found), top), library, target))
-    for target in sorted(graph.includes):
-        for folder in sorted(graph.includes[target]):
-            reached = sorted(library for library_folder, library in graph.library_of_folder.items()
-                             if library_folder == folder
-                             or library_folder.startswith(folder + os.sep))
-            if reached:
-                problems.append('%s: its include directory %s reaches the headers of %s '
-                                'without their include roots' % (target, folder, ', '.join(reached)))
+    problems.extend(include_directory_faults(graph))
     if files == 0:
         problems.append('no source files under ' + top)
     summary = ('%d files, %d includes, %d libraries; %d quoted includes found beside their '
@@ -171,7 +177,8 @@ def main(argv):
     for problem in problems:
         print(problem)
     if problems:
-        print('the direction of the libraries is broken: %d faults' % len(problems))
+        print('the direction of the libraries is broken: %d %s' %
+              (len(problems), 'fault' if len(problems) == 1 else 'faults'))
         return 1
     print(summary)
     return 0
