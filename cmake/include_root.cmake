@@ -3,7 +3,9 @@
 # of the folder that defines the target (not of its subfolders), reached as
 # "<prefix>/<name>.h", or as "<name>.h" without a prefix. It is exported
 # PUBLIC, so a target sees its own headers and those of the libraries it links
-# and no others: an include of a library above it does not compile.
+# and no others: an include of a library above it does not compile. The
+# target's KORVITE_HEADER_DIR names the folder, for the check of the direction
+# in tests/layout.
 function(korvite_include_root target)
     set(root ${PROJECT_BINARY_DIR}/include/${target})
     set(dir ${root})
@@ -19,4 +21,5 @@ function(korvite_include_root target)
         file(CREATE_LINK ${header} ${dir}/${name} SYMBOLIC)
     endforeach()
     target_include_directories(${target} PUBLIC ${root})
+    set_property(TARGET ${target} PROPERTY KORVITE_HEADER_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
