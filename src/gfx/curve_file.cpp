@@ -254,8 +254,8 @@ File open_in_place(const SaveTarget& target) {
 
 // The message, then the file and the reason on a line of their own.
 void report_save_failure(const Curve* curve, const char* path, int err) {
-    report("failed to save the curve %s", Printable(curve->get_name()).c_str());
-    report("%s: %s", Printable(path).c_str(), data_file_strerror(err));
+    report("failed to save the curve %s\n%s: %s", Printable(curve->get_name()).c_str(),
+           Printable(path).c_str(), data_file_strerror(err));
 }
 
 } // namespace
@@ -302,9 +302,9 @@ bool save_curve(char const* path, Curve const* curve) {
 
     const char* kind = kind_name(curve);
     if (!kind) {
-        report("unknown spline type, save failed %s", Printable(curve->get_name()).c_str());
-        report("%s: not saved, the file format has no word for this kind of curve",
-               Printable(path).c_str());
+        report("unknown spline type, save failed %s\n%s: not saved, the file format has no "
+               "word for this kind of curve",
+               Printable(curve->get_name()).c_str(), Printable(path).c_str());
         file.reset();
         if (!temp_path.empty()) {
             unlink(temp_path.c_str());
@@ -366,8 +366,8 @@ Curve* load_curve(char const* path) {
     File file(open_data_file(path));
     if (!file) {
         const int err = errno;
-        report("failed to open file %s", Printable(path).c_str());
-        report("%s: %s", Printable(path).c_str(), data_file_strerror(err));
+        report("failed to open file %s\n%s: %s", Printable(path).c_str(), Printable(path).c_str(),
+               data_file_strerror(err));
         return nullptr;
     }
     std::FILE* fp = file.get();

@@ -373,9 +373,14 @@ TEST_F(CurveFileTest, MessagesShowControlBytesEscaped) {
     EXPECT_FALSE(save_curve(dir.file("missing/curve").c_str(), named.get()));
     auto poly = make<PolylineCurve>("p\r", {Vector3(1, 2, 3)});
     EXPECT_FALSE(save_curve(path.c_str(), poly.get()));
-    EXPECT_EQ(messages, (std::vector<std::string>{"failed to open file " + shown_path + "gone",
-                                                  "failed to save the curve n\\x1b]0;x\\x07",
-                                                  "unknown spline type, save failed p\\x0d"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{
+                  "failed to open file " + shown_path + "gone\n" + shown_path +
+                      "gone: No such file or directory",
+                  "failed to save the curve n\\x1b]0;x\\x07\n" + dir.file("missing/curve") +
+                      ": No such file or directory",
+                  "unknown spline type, save failed p\\x0d\n" + path +
+                      ": not saved, the file format has no word for this kind of curve"}));
 }
 
 // All three kinds write the same lines but for the kind.

@@ -112,9 +112,9 @@ TEST_F(TextureListTest, NamesShowTheirControlBytes) {
                       &err));
     const std::string shown = "data/img/\\x1b]0;owned\\x07\\x1b[2J\\x9b31m.png";
     EXPECT_EQ(err, "Image loading error: could not open file " + shown +
-                       "\n"
-                       "E: failed to load texture: \"" +
-                       shown + "\"\n");
+                       "\nE: Image loading error: " + shown +
+                       ": No such file or directory\nE: failed to load texture: \"" + shown +
+                       "\"\n");
 }
 
 } // namespace

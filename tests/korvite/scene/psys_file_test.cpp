@@ -448,9 +448,11 @@ TEST_F(PsysFileTest, ValuesInMessagesShowTheirControlBytes) {
              std::string(70, '\x9b') + "\n",
          &err);
     EXPECT_EQ(err, "Image loading error: could not open file spark.png\\x0d\n"
+                   "E: Image loading error: spark.png\\x0d: No such file or directory\n"
                    "E: Could not load texture: \"spark.png\\x0d\"\n"
                    "E: psys: invalid blend specification: 1-srca\\x0d\n"
                    "E: failed to open file arc.curve\\x0d\n"
+                   "arc.curve\\x0d: No such file or directory\n"
                    "E: psys: could not load spawn offset curve: arc.curve\\x0d\n"
                    "E: psys: invalid number for psize: \\x1b[2J\\x0d\n"
                    "E: psys: invalid number for life: " +
