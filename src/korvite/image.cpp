@@ -119,7 +119,9 @@ bool image_size_ok(unsigned long width, unsigned long height) {
         width * height <= max_image_pixels) {
         return true;
     }
-    error("Image loading error: a picture of %lux%lu pixels is not supported", width, height);
+    error("Image loading error: %s: a picture of %lux%lu pixels is not supported (at most %lu "
+          "a side and %lu in all)",
+          image_file_name(), width, height, max_image_side, max_image_pixels);
     return false;
 }
 
