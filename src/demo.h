@@ -28,9 +28,12 @@ void clean_up();
 // characters (a longer line gives several names), one newline removed and
 // nothing else trimmed. False as soon as use returns false.
 bool read_texture_names(std::FILE* list, const std::function<bool(const char* name)>& use);
+// The largest texture list that is read: 2048 names of the longest a line
+// can give.
+inline constexpr std::int64_t max_texture_list_size = 2048 * 512;
 // Loads every image named in the list, one name a line, to prove that each is
-// present and decodes; false (logged) at a missing list or the first image
-// that does not load.
+// present and decodes; false (logged) at a missing list, one of more than
+// max_texture_list_size bytes, or the first image that does not load.
 bool load_texture_list(const char* path);
 
 // "average frame time: ..." from the sum and number of frame durations;

@@ -367,7 +367,9 @@ Curve* load_curve(char const* path) {
         curve->add_control_point(point);
     }
     if (points < count) {
-        report("load_curve failed to read the data, %s is not a valid curve file", path);
+        report("load_curve failed to read the data, %s is not a valid curve file (%ld of %ld "
+               "points read)",
+               path, points, count);
         return nullptr;
     }
     return curve.release();
