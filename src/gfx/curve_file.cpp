@@ -355,8 +355,14 @@ Curve* load_curve(char const* path) {
         report("load_curve failed, %s is not a valid curve file (count: %s)", path, line);
         return nullptr;
     }
-    // Saturates for absurd counts; reading stops at the end of the file.
+    // Saturates for absurd counts, which are refused before any point is read.
     long count = std::strtol(line, nullptr, 10);
+    if (count > max_curve_points) {
+        report("load_curve failed, %s is not a valid curve file (it announces %ld points, more "
+               "than the %ld a curve may have)",
+               path, count, max_curve_points);
+        return nullptr;
+    }
 
     long points = 0;
     for (; points < count; points++) {

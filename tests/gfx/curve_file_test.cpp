@@ -274,6 +274,10 @@ TEST_F(CurveFileTest, MalformedFiles) {
     auto bad_count = [&](const std::string& line) {
         return "load_curve failed, " + p + " is not a valid curve file (count: " + line + ")";
     };
+    auto too_many = [&](const std::string& count) {
+        return "load_curve failed, " + p + " is not a valid curve file (it announces " + count +
+               " points, more than the 65536 a curve may have)";
+    };
     auto bad_kind = [](const std::string& line) {
         return "unsupported curve type (" + line + ") or not a curve file";
     };
@@ -301,7 +305,9 @@ TEST_F(CurveFileTest, MalformedFiles) {
         {"no count line", cr, bad_count("")},
         {"fewer points than the count", cr + "3\n1 2 3\n4 5 6\n", bad_data("2", "3")},
         {"huge count", cr + "99999999999999999999999\n1 2 3\n",
-         bad_data("1", "9223372036854775807")},
+         too_many("9223372036854775807")},
+        {"a count one above the bound", cr + "65537\n1 2 3\n", too_many("65537")},
+        {"a count at the bound", cr + "65536\n1 2 3\n", bad_data("1", "65536")},
         {"two blanks between numbers", cr + "1\n1  2 3\n", bad_data("0", "1")},
         {"tabs between numbers", cr + "1\n1\t2\t3\n", bad_data("0", "1")},
         {"leading plus sign", cr + "1\n+1 2 3\n", bad_data("0", "1")},
@@ -332,8 +338,8 @@ TEST_F(CurveFileTest, MalformedFiles) {
 }
 
 // Only the lines the count announces are read: a curve followed by zeros to
-// 2 GB (a sparse file) loads, and with the largest count its points end at
-// the first line of zeros; neither costs memory.
+// 2 GB (a sparse file) loads, and with the largest count allowed its points
+// end at the first line of zeros; neither costs memory.
 TEST_F(CurveFileTest, ZerosAfterTheCurveAreNotRead) {
     const std::string text = "curve_korvite\nz\nbspline\n2\n1 2 3\n4 5 6\n";
     rusage before{};
@@ -347,13 +353,13 @@ TEST_F(CurveFileTest, ZerosAfterTheCurveAreNotRead) {
     EXPECT_TRUE(messages.empty());
 
     std::string counted = text;
-    counted.replace(counted.find("\n2\n"), 3, "\n2147483647\n");
+    counted.replace(counted.find("\n2\n"), 3, "\n65536\n");
     write_file(path, counted);
     ASSERT_EQ(truncate(path.c_str(), std::int64_t(2) << 30), 0);
     EXPECT_EQ(load(path), nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "load_curve failed to read the data, " + path +
-                               " is not a valid curve file (2 of 2147483647 points read)");
+                               " is not a valid curve file (2 of 65536 points read)");
 
     rusage after{};
     ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
