@@ -219,8 +219,8 @@ TEST_F(ScriptTest, FilesThatAreNotRegularAreNoScript) {
 TEST_F(ScriptTest, ScriptLargerThanTheBoundIsRefusedAtOnce) {
     const std::string path = dir.file("demoscript");
     const std::string first = "0 END\n";
-    write_file(path, first + std::string(std::size_t(max_script_size) - first.size() - 1, '#') +
-                         "\n");
+    write_file(path,
+               first + std::string(std::size_t(max_script_size) - first.size() - 1, '#') + "\n");
     DemoScript* ds = open_script(path.c_str());
     ASSERT_NE(ds, nullptr);
     ScriptCommand cmd{};

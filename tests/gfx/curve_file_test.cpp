@@ -268,8 +268,8 @@ TEST_F(CurveFileTest, MalformedFiles) {
     const std::string p = path;
     const std::string not_curve = "load_curve failed, " + p + " is not a curve file";
     auto bad_data = [&](const std::string& read, const std::string& announced) {
-        return "load_curve failed to read the data, " + p + " is not a valid curve file (" +
-               read + " of " + announced + " points read)";
+        return "load_curve failed to read the data, " + p + " is not a valid curve file (" + read +
+               " of " + announced + " points read)";
     };
     auto bad_count = [&](const std::string& line) {
         return "load_curve failed, " + p + " is not a valid curve file (count: " + line + ")";
@@ -304,8 +304,7 @@ TEST_F(CurveFileTest, MalformedFiles) {
         {"negative count", cr + "-1\n", bad_count("-1\n")},
         {"no count line", cr, bad_count("")},
         {"fewer points than the count", cr + "3\n1 2 3\n4 5 6\n", bad_data("2", "3")},
-        {"huge count", cr + "99999999999999999999999\n1 2 3\n",
-         too_many("9223372036854775807")},
+        {"huge count", cr + "99999999999999999999999\n1 2 3\n", too_many("9223372036854775807")},
         {"a count one above the bound", cr + "65537\n1 2 3\n", too_many("65537")},
         {"a count at the bound", cr + "65536\n1 2 3\n", bad_data("1", "65536")},
         {"two blanks between numbers", cr + "1\n1  2 3\n", bad_data("0", "1")},
@@ -320,7 +319,8 @@ TEST_F(CurveFileTest, MalformedFiles) {
         {"infinite", cr + "1\n1 -inf 3\n", bad_data("0", "1")},
         {"too large for a float", cr + "1\n1 2 1e39\n", bad_data("0", "1")},
         {"bad line among good ones", cr + "3\n1 2 3\n1 x 3\n4 5 6\n", bad_data("1", "3")},
-        {"nul byte in a point line", cr + "1\n1" + std::string(1, '\0') + " 2 3\n", bad_data("0", "1")},
+        {"nul byte in a point line", cr + "1\n1" + std::string(1, '\0') + " 2 3\n",
+         bad_data("0", "1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

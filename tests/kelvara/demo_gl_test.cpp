@@ -104,8 +104,8 @@ TEST_F(TextureListTest, ListLargerThanTheBoundIsRefusedUnread) {
         const char* name;
         std::int64_t size;
     };
-    for (const Case& c : {Case{"a byte more", max_texture_list_size + 1},
-                          Case{"2 GB", std::int64_t(2) << 30}}) {
+    for (const Case& c :
+         {Case{"a byte more", max_texture_list_size + 1}, Case{"2 GB", std::int64_t(2) << 30}}) {
         SCOPED_TRACE(c.name);
         write_file("data/tex_list", "data/img/spark.png\n");
         ASSERT_EQ(truncate("data/tex_list", c.size), 0);

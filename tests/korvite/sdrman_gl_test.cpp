@@ -151,8 +151,7 @@ TEST_F(SdrManTest, AFileLargerThanTheBoundIsRefusedUnread) {
         EXPECT_EQ(get_shader(c.path, GL_FRAGMENT_SHADER_ARB), 0u);
         const std::string err = GetCapturedStderr();
         EXPECT_EQ(err, std::string("E: Failed loading GLSL shader ") + c.path + ": " +
-                           std::to_string(c.size) +
-                           " bytes, more than a shader file may hold (" +
+                           std::to_string(c.size) + " bytes, more than a shader file may hold (" +
                            std::to_string(max_shader_file_size) + " bytes)\n\n");
         EXPECT_FALSE(stored(c.path));
     }

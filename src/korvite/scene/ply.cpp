@@ -110,8 +110,8 @@ const char* name() {
 void LineReader::too_long() const {
     struct stat st;
     const long long size = fstat(fileno(fp), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-    error("ply(%s): a line longer than %zu bytes; the file holds %lld bytes", name(),
-          max_line_size, size);
+    error("ply(%s): a line longer than %zu bytes; the file holds %lld bytes", name(), max_line_size,
+          size);
 }
 
 // A property line of the element; false (logged) when it is not one.

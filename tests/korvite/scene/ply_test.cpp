@@ -302,8 +302,7 @@ TEST_F(PlyTest, LinesBeyondTheBoundAreRefused) {
         {"zeros where vertices belong", header(3, 1), huge,
          "vertex data loading failed, format inconsistent"},
         {"zeros after two billion faces announced",
-         header(3, 2000000000) + three_vertices + "3 0 1 2\n", huge,
-         "inconsistent face list data"},
+         header(3, 2000000000) + three_vertices + "3 0 1 2\n", huge, "inconsistent face list data"},
     };
     rusage before{};
     ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
