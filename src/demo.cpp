@@ -135,11 +135,18 @@ bool read_texture_names(std::FILE* list, const std::function<bool(const char* na
 }
 
 bool load_texture_list(const char* path) {
-    std::unique_ptr<std::FILE, FileCloser> list(open_data_file(path));
+    std::int64_t size = 0;
+    std::unique_ptr<std::FILE, FileCloser> list(open_data_file(path, &size));
     if (!list) {
         const int err = errno;
         error("couldn't find texture list, run this only from its directory");
         error("%s: %s", path, data_file_strerror(err));
+        return false;
+    }
+    // Measured on the descriptor that is read, before any name is.
+    if (size > max_texture_list_size) {
+        error("%s: %lld bytes, more than a texture list may hold (%lld bytes)", path,
+              static_cast<long long>(size), static_cast<long long>(max_texture_list_size));
         return false;
     }
     int names = 0;

@@ -28,10 +28,13 @@ void clean_up();
 // characters (a longer line gives several names), one newline removed and
 // nothing else trimmed. False as soon as use returns false.
 bool read_texture_names(std::FILE* list, const std::function<bool(const char* name)>& use);
+// The largest texture list that is read: 2048 names of the longest a line
+// can give.
+inline constexpr std::int64_t max_texture_list_size = 2048 * 512;
 // Loads every image named in the list, one name a line, to prove that each is
 // present and decodes; false (logged, with the reason) at a list that cannot
-// be read or the first image that does not load. A list that names nothing
-// passes, with a warning.
+// be read, one of more than max_texture_list_size bytes, or the first image
+// that does not load. A list that names nothing passes, with a warning.
 bool load_texture_list(const char* path);
 
 // "average frame time: ..." from the sum and number of frame durations;

@@ -122,9 +122,18 @@ DemoScript* open_script(const char* path) {
     if (!path) {
         return nullptr;
     }
-    std::FILE* fp = open_data_file(path);
+    std::int64_t size = 0;
+    std::FILE* fp = open_data_file(path, &size);
     if (!fp) {
         error("couldn't open demo script %s: %s", path, data_file_strerror(errno));
+        return nullptr;
+    }
+    // Measured on the descriptor that is read.
+    if (size > max_script_size) {
+        std::fclose(fp);
+        error("couldn't open demo script %s: %lld bytes, more than a demo script may hold (%lld "
+              "bytes)",
+              path, static_cast<long long>(size), static_cast<long long>(max_script_size));
         return nullptr;
     }
     auto* ds = static_cast<DemoScript*>(std::malloc(sizeof(DemoScript)));

@@ -25,6 +25,10 @@ extern const char* const cmd_symb[CMD_COUNT + 1];
 // Lines are read in pieces of at most script_line_size - 1 characters; each
 // piece counts as a line of its own.
 inline constexpr int script_line_size = 1024;
+// The largest script that is read: thousands of commands. A larger file is
+// refused at once rather than read a line a frame for the whole run, each
+// line that is no command reported.
+inline constexpr std::int64_t max_script_size = 1 << 20;
 
 struct DemoScript {
     char* fname; // own copy of the file name
@@ -42,8 +46,8 @@ struct ScriptCommand {
     int argc;
 };
 
-// Opens the file for reading; null (logged) when it cannot be opened or is
-// not a regular file.
+// Opens the file for reading; null (logged) when it cannot be opened, is
+// not a regular file or holds more than max_script_size bytes.
 DemoScript* open_script(const char* path);
 // Closes the file and releases the reader; null is ignored.
 void close_script(DemoScript* ds);

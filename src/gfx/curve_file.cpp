@@ -402,8 +402,14 @@ Curve* load_curve(char const* path) {
                Printable(path).c_str(), Printable::line(line).c_str());
         return nullptr;
     }
-    // Saturates for absurd counts; reading stops at the end of the file.
+    // Saturates for absurd counts, which are refused before any point is read.
     long count = std::strtol(line, nullptr, 10);
+    if (count > max_curve_points) {
+        report("load_curve failed, %s is not a valid curve file (it announces %ld points, more "
+               "than the %ld a curve may have)",
+               Printable(path).c_str(), count, max_curve_points);
+        return nullptr;
+    }
 
     long points = 0;
     for (; points < count; points++) {
@@ -414,8 +420,9 @@ Curve* load_curve(char const* path) {
         curve->add_control_point(point);
     }
     if (points < count) {
-        report("load_curve failed to read the data, %s is not a valid curve file",
-               Printable(path).c_str());
+        report("load_curve failed to read the data, %s is not a valid curve file (%ld of %ld "
+               "points read)",
+               Printable(path).c_str(), points, count);
         return nullptr;
     }
     return curve.release();

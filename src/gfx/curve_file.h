@@ -35,8 +35,13 @@ bool save_curve(char const* path, Curve const* curve);
 // for a kind of curve the format has no word for. Reports nothing.
 bool curve_text(Curve const* curve, std::string* text);
 
+// The most control points a curve file may announce: each point read costs
+// far more memory than its line, so the count is bounded, not the file.
+inline constexpr long max_curve_points = 65536;
+
 // A new BSplineCurve or CatmullRomSplineCurve with the stored name and points,
-// arc-length parametrisation off, owned by the caller; null after a message.
+// arc-length parametrisation off, owned by the caller; null after a message,
+// also for a count above max_curve_points.
 Curve* load_curve(char const* path);
 
 #endif

@@ -125,7 +125,8 @@ void note_image_library_message() {
 
 void note_image_library_text(const char* text) {
     if (!loading_path) {
-        warning("Image loading warning: %s: %s", image_file_name(), text);
+        warning("Image loading warning: %s: %s", Printable(image_file_name()).c_str(),
+                Printable(text).c_str());
         return;
     }
     library_text = text;
@@ -136,7 +137,9 @@ bool image_size_ok(unsigned long width, unsigned long height) {
         width * height <= max_image_pixels) {
         return true;
     }
-    error("Image loading error: a picture of %lux%lu pixels is not supported", width, height);
+    error("Image loading error: %s: a picture of %lux%lu pixels is not supported (at most %lu "
+          "a side and %lu in all)",
+          Printable(image_file_name()).c_str(), width, height, max_image_side, max_image_pixels);
     return false;
 }
 

@@ -62,6 +62,10 @@ bool decode(PngDecode* d) {
     }
     png_init_io(d->png, d->fp);
     png_set_sig_bytes(d->png, png_signature_size);
+    // Every size the format allows passes libpng's header check, so that the
+    // size check below, which runs before anything is allocated for the
+    // picture, refuses it with the size.
+    png_set_user_limits(d->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(d->png, d->info);
 
     int bit_depth, color_type;

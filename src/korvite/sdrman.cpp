@@ -37,6 +37,16 @@ char* read_shader_file(const char* path) {
         log_load_failure(path, errno);
         return nullptr;
     }
+    // Measured on the descriptor that is read, so that a huge file costs
+    // neither memory nor time; no more than was measured is read.
+    if (size > max_shader_file_size) {
+        std::fclose(fp);
+        error("Failed loading GLSL shader %s: %lld bytes, more than a shader file may hold (%lld "
+              "bytes)\n",
+              Printable(path).c_str(), static_cast<long long>(size),
+              static_cast<long long>(max_shader_file_size));
+        return nullptr;
+    }
     char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1));
     int err = text ? 0 : ENOMEM;
     if (text) {

@@ -7,7 +7,11 @@
 
 #include "common/hashtable.h"
 
+#include <cstdint>
 #include <string>
+
+// The largest shader file that is read; a larger one is refused unread.
+inline constexpr std::int64_t max_shader_file_size = 256 << 10;
 
 // Null until first used, then 101 buckets keyed by name.
 extern HashTable<std::string, unsigned int>* shaders;
@@ -18,7 +22,8 @@ void init_sdr_man();
 // under the name (whatever kind it was compiled as), else the file of that
 // path compiled and stored; 0 when that fails, which is not remembered.
 unsigned int get_shader(const char* name, int kind);
-// Compiles the file with its path as the name; 0 (logged) on failure.
+// Compiles the file with its path as the name; 0 (logged) on failure, also
+// for a file of more than max_shader_file_size bytes.
 unsigned int add_shader_file(const char* path, int kind);
 // Compiles the source and stores the shader under the name, or under a new
 // name of the form "<unnamed shader N>" when it is null; 0 (logged) when

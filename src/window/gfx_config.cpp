@@ -71,6 +71,11 @@ bool apply_option(const ConfigOption& opt, GraphicsInitParameters* p) {
         }
         p->x = opt.int_value;
         p->y = leading_int(sep + 1);
+        if (p->x > max_window_side || p->y > max_window_side) {
+            error("%s: a resolution of %dx%d is more than a window may have (%d a side)", fname,
+                  p->x, p->y, max_window_side);
+            return false;
+        }
         return true;
     }
     if (strcmp(name, "bpp") == 0) {

@@ -12,6 +12,11 @@ enum {
     DONT_CARE_STENCIL = 4
 };
 
+// The widest and tallest window that may be asked for: the largest texture
+// and viewport side of the software renderer, and above any display's. The
+// X11 and GL libraries overrun their image buffers on a window of twice that.
+inline constexpr int max_window_side = 16384;
+
 struct GraphicsInitParameters {
     int x;            // window width in pixels
     int y;            // window height in pixels
@@ -25,7 +30,8 @@ struct GraphicsInitParameters {
 // Parses an option file ("=" assigns, ";" comments) with the keys fullscreen,
 // resolution, bpp, zbuffer and stencil. Also names the log "korvite.log" and
 // sets the console verbosity 2. Returns a function-static record that the next
-// call overwrites, or null (logged) when the file is missing or malformed.
+// call overwrites, or null (logged) when the file is missing or malformed, or
+// asks for a window side above max_window_side.
 GraphicsInitParameters* load_graphics_context_config(const char* path);
 
 // The live copy of the request: context creation copies its request here and

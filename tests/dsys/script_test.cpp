@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -208,6 +210,35 @@ TEST_F(ScriptTest, FilesThatAreNotRegularAreNoScript) {
         EXPECT_EQ(open_script(path.c_str()), nullptr);
         EXPECT_EQ(GetCapturedStderr(),
                   "E: couldn't open demo script " + path + ": " + reasons[i] + "\n");
+    }
+}
+
+// The size is taken when the script is opened: one of exactly the bound is
+// read, one byte more is refused with both sizes, and so is a sparse file of
+// 2 GB, whatever it begins with.
+TEST_F(ScriptTest, ScriptLargerThanTheBoundIsRefusedAtOnce) {
+    const std::string path = dir.file("demoscript");
+    const std::string first = "0 END\n";
+    write_file(path,
+               first + std::string(std::size_t(max_script_size) - first.size() - 1, '#') + "\n");
+    DemoScript* ds = open_script(path.c_str());
+    ASSERT_NE(ds, nullptr);
+    ScriptCommand cmd{};
+    EXPECT_EQ(get_next_command(ds, &cmd, 0), 0);
+    EXPECT_EQ(cmd.type, CMD_END);
+    free_command_args(&cmd);
+    close_script(ds);
+
+    for (std::int64_t size : {max_script_size + 1, std::int64_t(2) << 30}) {
+        SCOPED_TRACE(size);
+        write_file(path, first);
+        ASSERT_EQ(truncate(path.c_str(), size), 0);
+        CaptureStderr();
+        EXPECT_EQ(open_script(path.c_str()), nullptr);
+        EXPECT_EQ(GetCapturedStderr(), "E: couldn't open demo script " + path + ": " +
+                                           std::to_string(size) +
+                                           " bytes, more than a demo script may hold (1048576 "
+                                           "bytes)\n");
     }
 }
 

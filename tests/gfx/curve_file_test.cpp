@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -267,10 +268,16 @@ TEST_F(CurveFileTest, LongLinesAreReadInPieces) {
 TEST_F(CurveFileTest, MalformedFiles) {
     const std::string p = path;
     const std::string not_curve = "load_curve failed, " + p + " is not a curve file";
-    const std::string bad_data =
-        "load_curve failed to read the data, " + p + " is not a valid curve file";
+    auto bad_data = [&](const std::string& read, const std::string& announced) {
+        return "load_curve failed to read the data, " + p + " is not a valid curve file (" + read +
+               " of " + announced + " points read)";
+    };
     auto bad_count = [&](const std::string& line) {
         return "load_curve failed, " + p + " is not a valid curve file (count: " + line + ")";
+    };
+    auto too_many = [&](const std::string& count) {
+        return "load_curve failed, " + p + " is not a valid curve file (it announces " + count +
+               " points, more than the 65536 a curve may have)";
     };
     auto bad_kind = [](const std::string& line) {
         return "unsupported curve type (" + line + ") or not a curve file";
@@ -297,21 +304,24 @@ TEST_F(CurveFileTest, MalformedFiles) {
         {"count starting with a plus sign", cr + "+3\n", bad_count("+3\n")},
         {"negative count", cr + "-1\n", bad_count("-1\n")},
         {"no count line", cr, bad_count("")},
-        {"fewer points than the count", cr + "3\n1 2 3\n4 5 6\n", bad_data},
-        {"huge count", cr + "99999999999999999999999\n1 2 3\n", bad_data},
-        {"two blanks between numbers", cr + "1\n1  2 3\n", bad_data},
-        {"tabs between numbers", cr + "1\n1\t2\t3\n", bad_data},
-        {"leading plus sign", cr + "1\n+1 2 3\n", bad_data},
-        {"plus sign on z", cr + "1\n1 2 +3\n", bad_data},
-        {"leading blank", cr + "1\n 1 2 3\n", bad_data},
-        {"two numbers", cr + "1\n1 2\n", bad_data},
-        {"blank after z only", cr + "1\n1 2 \n", bad_data},
-        {"empty point line", cr + "1\n\n", bad_data},
-        {"not a number", cr + "1\n-nan 2 3\n", bad_data},
-        {"infinite", cr + "1\n1 -inf 3\n", bad_data},
-        {"too large for a float", cr + "1\n1 2 1e39\n", bad_data},
-        {"bad line among good ones", cr + "3\n1 2 3\n1 x 3\n4 5 6\n", bad_data},
-        {"nul byte in a point line", cr + "1\n1" + std::string(1, '\0') + " 2 3\n", bad_data},
+        {"fewer points than the count", cr + "3\n1 2 3\n4 5 6\n", bad_data("2", "3")},
+        {"huge count", cr + "99999999999999999999999\n1 2 3\n", too_many("9223372036854775807")},
+        {"a count one above the bound", cr + "65537\n1 2 3\n", too_many("65537")},
+        {"a count at the bound", cr + "65536\n1 2 3\n", bad_data("1", "65536")},
+        {"two blanks between numbers", cr + "1\n1  2 3\n", bad_data("0", "1")},
+        {"tabs between numbers", cr + "1\n1\t2\t3\n", bad_data("0", "1")},
+        {"leading plus sign", cr + "1\n+1 2 3\n", bad_data("0", "1")},
+        {"plus sign on z", cr + "1\n1 2 +3\n", bad_data("0", "1")},
+        {"leading blank", cr + "1\n 1 2 3\n", bad_data("0", "1")},
+        {"two numbers", cr + "1\n1 2\n", bad_data("0", "1")},
+        {"blank after z only", cr + "1\n1 2 \n", bad_data("0", "1")},
+        {"empty point line", cr + "1\n\n", bad_data("0", "1")},
+        {"not a number", cr + "1\n-nan 2 3\n", bad_data("0", "1")},
+        {"infinite", cr + "1\n1 -inf 3\n", bad_data("0", "1")},
+        {"too large for a float", cr + "1\n1 2 1e39\n", bad_data("0", "1")},
+        {"bad line among good ones", cr + "3\n1 2 3\n1 x 3\n4 5 6\n", bad_data("1", "3")},
+        {"nul byte in a point line", cr + "1\n1" + std::string(1, '\0') + " 2 3\n",
+         bad_data("0", "1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +367,8 @@ TEST_F(CurveFileTest, MessagesShowControlBytesEscaped) {
         {"a path with control bytes, not a curve file", odd, "curve_korvite\r\n",
          "load_curve failed, " + shown_path + " is not a curve file"},
         {"a path with control bytes, missing points", odd, head + "bspline\n2\n0 0 0\n",
-         "load_curve failed to read the data, " + shown_path + " is not a valid curve file"},
+         "load_curve failed to read the data, " + shown_path +
+             " is not a valid curve file (1 of 2 points read)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,6 +392,35 @@ TEST_F(CurveFileTest, MessagesShowControlBytesEscaped) {
                       ": No such file or directory",
                   "unknown spline type, save failed p\\x0d\n" + path +
                       ": not saved, the file format has no word for this kind of curve"}));
+}
+
+// Only the lines the count announces are read: a curve followed by zeros to
+// 2 GB (a sparse file) loads, and with the largest count allowed its points
+// end at the first line of zeros; neither costs memory.
+TEST_F(CurveFileTest, ZerosAfterTheCurveAreNotRead) {
+    const std::string text = "curve_korvite\nz\nbspline\n2\n1 2 3\n4 5 6\n";
+    rusage before{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+
+    write_file(path, text);
+    ASSERT_EQ(truncate(path.c_str(), std::int64_t(2) << 30), 0);
+    std::unique_ptr<Curve> curve = load(path);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->get_point_count(), 2);
+    EXPECT_TRUE(messages.empty());
+
+    std::string counted = text;
+    counted.replace(counted.find("\n2\n"), 3, "\n65536\n");
+    write_file(path, counted);
+    ASSERT_EQ(truncate(path.c_str(), std::int64_t(2) << 30), 0);
+    EXPECT_EQ(load(path), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "load_curve failed to read the data, " + path +
+                               " is not a valid curve file (2 of 65536 points read)");
+
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kB more at the peak";
 }
 
 // All three kinds write the same lines but for the kind.

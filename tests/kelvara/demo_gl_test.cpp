@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +103,35 @@ TEST_F(TextureListTest, MissingListIsReportedWithTheReason) {
         EXPECT_FALSE(load_texture_list("data/tex_list"));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "E: " + missing + "\nE: data/tex_list: " + c.reason + "\n");
+    }
+}
+
+// The size is taken before any name is read: a list of exactly the bound is
+// read (its first name is tried), one byte more is refused with both sizes,
+// and so is a sparse list of 2 GB.
+TEST_F(TextureListTest, ListLargerThanTheBoundIsRefusedUnread) {
+    const std::string first = "data/img/missing.png\n";
+    const std::string largest =
+        first + std::string(std::size_t(max_texture_list_size) - first.size() - 1, 'x') + "\n";
+    std::string err;
+    EXPECT_FALSE(load(largest, &err));
+    EXPECT_NE(err.find("E: failed to load texture: \"data/img/missing.png\"\n"), std::string::npos)
+        << err;
+
+    struct Case {
+        const char* name;
+        std::int64_t size;
+    };
+    for (const Case& c :
+         {Case{"a byte more", max_texture_list_size + 1}, Case{"2 GB", std::int64_t(2) << 30}}) {
+        SCOPED_TRACE(c.name);
+        write_file("data/tex_list", "data/img/spark.png\n");
+        ASSERT_EQ(truncate("data/tex_list", c.size), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(load_texture_list("data/tex_list"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "E: data/tex_list: " + std::to_string(c.size) +
+                      " bytes, more than a texture list may hold (1048576 bytes)\n");
     }
 }
 

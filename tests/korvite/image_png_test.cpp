@@ -108,21 +108,34 @@ TEST_F(PngTest, TruncatedFileIsRefused) {
     }
 }
 
-// ImageMagick will not make a picture this wide, so the header of a small one
-// is given the new size (and a matching checksum).
+// ImageMagick will not make a picture this large, so the header of a small
+// one is given the new size (and a matching checksum). Every size the format
+// allows reaches the size check, which names the file and the size.
 TEST_F(PngTest, PictureAboveTheSizeLimitIsRefused) {
     ASSERT_TRUE(magick("-size 2x1 xc:red PNG24:a.png"));
-    std::string file = read_file("a.png");
-    file[16 + 2] = '\x40';
-    file[16 + 3] = '\x01'; // width 16385
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(file.data() + 12), 17);
-    for (int i = 0; i < 4; i++) {
-        file[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    const std::string small = read_file("a.png");
+    struct Case {
+        std::uint32_t width, height;
+    };
+    for (const Case& c : {Case{16385, 1}, Case{1, 16385}, Case{0x7FFFFFFF, 0x7FFFFFFF}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::string file = small;
+        for (int i = 0; i < 4; i++) {
+            file[16 + i] = static_cast<char>(c.width >> (24 - 8 * i));
+            file[20 + i] = static_cast<char>(c.height >> (24 - 8 * i));
+        }
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(file.data() + 12), 17);
+        for (int i = 0; i < 4; i++) {
+            file[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+        }
+        write_file("large.png", file);
+        CaptureStderr();
+        EXPECT_FALSE(load_picture("large.png").loaded);
+        EXPECT_EQ(GetCapturedStderr(),
+                  "E: Image loading error: large.png: a picture of " + std::to_string(c.width) +
+                      "x" + std::to_string(c.height) +
+                      " pixels is not supported (at most 16384 a side and 67108864 in all)\n");
     }
-    write_file("wide.png", file);
-    CaptureStderr();
-    EXPECT_FALSE(load_picture("wide.png").loaded);
-    EXPECT_NE(GetCapturedStderr().find("16385x1 pixels is not supported"), std::string::npos);
 }
 
 // A damaged ancillary chunk is only a warning of libpng's: the picture

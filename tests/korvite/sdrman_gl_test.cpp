@@ -9,8 +9,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The shader manager compiling into the GL test harness's context, with its
 // messages read from the console.
@@ -139,6 +143,43 @@ TEST_F(SdrManTest, AFileThatCannotBeReadIsAnError) {
                            "\n\n");
         EXPECT_FALSE(stored(c.path));
     }
+}
+
+// The bound is taken from the file's size before anything is read: a file
+// of exactly the bound compiles, one byte more is refused with both sizes,
+// and a sparse file of 2 GB costs no memory.
+TEST_F(SdrManTest, AFileLargerThanTheBoundIsRefusedUnread) {
+    const std::size_t largest = static_cast<std::size_t>(max_shader_file_size);
+    const std::string text =
+        solid_fs + ("//" + std::string(largest - std::strlen(solid_fs) - 3, 'x') + "\n");
+    ASSERT_EQ(text.size(), largest);
+    write_file("largest.glsl", text);
+    write_file("larger.glsl", text + "\n");
+    write_file("huge.glsl", solid_fs);
+    ASSERT_EQ(truncate("huge.glsl", std::int64_t(2) << 30), 0);
+
+    EXPECT_NE(get_shader("largest.glsl", GL_FRAGMENT_SHADER_ARB), 0u);
+    struct Case {
+        const char* path;
+        std::int64_t size;
+    };
+    const Case cases[] = {{"larger.glsl", max_shader_file_size + 1},
+                          {"huge.glsl", std::int64_t(2) << 30}};
+    rusage before{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CaptureStderr();
+        EXPECT_EQ(get_shader(c.path, GL_FRAGMENT_SHADER_ARB), 0u);
+        const std::string err = GetCapturedStderr();
+        EXPECT_EQ(err, std::string("E: Failed loading GLSL shader ") + c.path + ": " +
+                           std::to_string(c.size) + " bytes, more than a shader file may hold (" +
+                           std::to_string(max_shader_file_size) + " bytes)\n\n");
+        EXPECT_FALSE(stored(c.path));
+    }
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kB more at the peak";
 }
 
 TEST_F(SdrManTest, ShaderKindsTheSystemLacksAreRefusedBeforeCompiling) {

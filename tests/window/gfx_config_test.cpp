@@ -69,7 +69,7 @@ TEST_F(ConfigTest, AcceptedFiles) {
         {"blanks around x and =", "resolution = 1024 x 768\n", with(1024, 768, 16, 16, 8)},
         {"tabs are removed too", "resolution\t=\t800x600\n", with(800, 600, 16, 16, 8)},
         {"height stops at its digits", "resolution=800x600x2\n", with(800, 600, 16, 16, 8)},
-        {"huge numbers saturate", "resolution=99999999999x1\n", with(INT_MAX, 1, 16, 16, 8)},
+        {"the largest window", "resolution=16384x16384\n", with(16384, 16384, 16, 16, 8)},
         {"fullscreen true", "fullscreen=true\n", with(640, 480, 16, 16, 8, true)},
         {"bpp dontcare", "bpp=dontcare\n", with(640, 480, 32, 16, 8, false, DONT_CARE_BPP)},
         {"zbuffer dontcare", "zbuffer=dontcare\n",
@@ -178,6 +178,29 @@ TEST_F(ConfigTest, MalformedValuesAreParseErrors) {
         std::string err;
         EXPECT_EQ(load(text, &err), nullptr);
         EXPECT_EQ(err, "E: load_graphics_context_config: error parsing config file korvite.conf\n");
+    }
+}
+
+// Sides beyond the bound are refused, huge numbers saturating first.
+TEST_F(ConfigTest, WindowsLargerThanTheBoundAreRefused) {
+    struct Case {
+        const char* text;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"resolution=16385x600\n", "16385x600"},
+        {"resolution=800x16385\n", "800x16385"},
+        {"resolution=99999999999x1\n", "2147483647x1"},
+        {"resolution=2147483647x2147483647\n", "2147483647x2147483647"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string err;
+        EXPECT_EQ(load(c.text, &err), nullptr);
+        EXPECT_EQ(err, std::string("E: load_graphics_context_config: a resolution of ") + c.size +
+                           " is more than a window may have (16384 a side)\n"
+                           "E: load_graphics_context_config: error parsing config file "
+                           "korvite.conf\n");
     }
 }
 

@@ -176,8 +176,9 @@ bool is_node(std::uint16_t id) {
 
 class Checker {
 public:
-    Checker(const std::uint8_t* bytes, std::size_t size, const char* name)
-        : bytes_(bytes), size_(size), name_(name ? name : "") {}
+    // The bytes are the file's first `size`; the file holds `file_size`.
+    Checker(const std::uint8_t* bytes, std::size_t size, std::uint64_t file_size, const char* name)
+        : bytes_(bytes), size_(size), file_size_(file_size), name_(name ? name : "") {}
 
     Read3dsResult run();
 
@@ -216,6 +217,7 @@ private:
 
     const std::uint8_t* bytes_;
     std::size_t size_;
+    std::uint64_t file_size_;
     const char* name_;
 
     int gradient_colours_[2] = {0, 0};
@@ -266,7 +268,10 @@ bool Checker::children(const Chunk& parent, std::size_t from, Visit visit) {
             return refuse("chunk 0x%04x at offset %zu is shorter than its header", c.id, pos);
         }
         if (size > parent.end - pos) {
-            return refuse("chunk 0x%04x at offset %zu runs past its parent", c.id, pos);
+            return refuse("chunk 0x%04x at offset %zu declares %u bytes, more than the %zu left in "
+                          "its parent; the file holds %llu bytes",
+                          c.id, pos, size, parent.end - pos,
+                          static_cast<unsigned long long>(file_size_));
         }
         if (!(this->*visit)(c)) {
             return false;
@@ -690,7 +695,8 @@ Read3dsResult Checker::run() {
         return Read3dsResult::refused;
     }
     if (size > size_) {
-        refuse("chunk 0x%04x at offset 0 runs past the end of the file", MAIN);
+        refuse("chunk 0x%04x at offset 0 declares %u bytes, more than the file's %llu", MAIN, size,
+               static_cast<unsigned long long>(file_size_));
         return Read3dsResult::refused;
     }
     const Chunk main{MAIN, 0, size};
@@ -749,15 +755,11 @@ std::size_t stream_write(void* self, const void*, std::size_t) {
     return 0;
 }
 
-} // namespace
-
-Read3dsResult check_3ds(const std::uint8_t* data, std::size_t size, const char* name) {
-    return Checker(data, size, name).run();
-}
-
-Lib3dsFile* read_3ds(const std::uint8_t* data, std::size_t size, const char* name,
-                     Read3dsResult* result) {
-    *result = check_3ds(data, size, name);
+// Checks the bytes, the first `size` of a file of `file_size`, and reads
+// them with lib3ds.
+Lib3dsFile* read_checked(const std::uint8_t* data, std::size_t size, std::uint64_t file_size,
+                         const char* name, Read3dsResult* result) {
+    *result = Checker(data, size, file_size, name).run();
     if (*result != Read3dsResult::ok) {
         return nullptr;
     }
@@ -780,30 +782,46 @@ Lib3dsFile* read_3ds(const std::uint8_t* data, std::size_t size, const char* nam
     return file;
 }
 
+} // namespace
+
+Read3dsResult check_3ds(const std::uint8_t* data, std::size_t size, const char* name) {
+    return Checker(data, size, size, name).run();
+}
+
+Lib3dsFile* read_3ds(const std::uint8_t* data, std::size_t size, const char* name,
+                     Read3dsResult* result) {
+    return read_checked(data, size, size, name, result);
+}
+
 Lib3dsFile* load_3ds(const char* path, Read3dsResult* result) {
     *result = Read3dsResult::not_3ds;
-    FILE* fp = open_data_file(path);
+    std::int64_t file_size = 0;
+    FILE* fp = open_data_file(path, &file_size);
     if (!fp) {
         return nullptr;
     }
-    // The main chunk's header says how much to read; anything else stops
-    // after six bytes.
+    // Only the main chunk is read, in one piece of the size its header
+    // declares, and only when the file (measured on the descriptor that is
+    // read) holds that much: a header that declares more is refused on the
+    // six bytes read so far. Anything else stops after the six bytes.
     std::vector<std::uint8_t> bytes(header_size);
     bytes.resize(std::fread(bytes.data(), 1, header_size, fp));
     if (bytes.size() == header_size && bytes[0] == (MAIN & 0xFF) && bytes[1] == (MAIN >> 8)) {
-        const std::size_t size = std::size_t(bytes[2]) | std::size_t(bytes[3]) << 8 |
-                                 std::size_t(bytes[4]) << 16 | std::size_t(bytes[5]) << 24;
-        const std::size_t block = 1 << 16;
-        while (bytes.size() < size) {
-            const std::size_t have = bytes.size();
-            bytes.resize(have + std::min(block, size - have));
-            const std::size_t got = std::fread(bytes.data() + have, 1, bytes.size() - have, fp);
-            bytes.resize(have + got);
-            if (got == 0) {
-                break;
+        const std::uint64_t declared = std::uint64_t(bytes[2]) | std::uint64_t(bytes[3]) << 8 |
+                                       std::uint64_t(bytes[4]) << 16 |
+                                       std::uint64_t(bytes[5]) << 24;
+        if (declared > header_size && declared <= static_cast<std::uint64_t>(file_size)) {
+            bytes.resize(declared);
+            const std::size_t rest = declared - header_size;
+            const std::size_t got = std::fread(bytes.data() + header_size, 1, rest, fp);
+            if (got < rest) {
+                // The file was cut short since it was measured.
+                bytes.resize(header_size + got);
+                file_size = static_cast<std::int64_t>(bytes.size());
             }
         }
     }
     std::fclose(fp);
-    return read_3ds(bytes.data(), bytes.size(), path, result);
+    return read_checked(bytes.data(), bytes.size(), static_cast<std::uint64_t>(file_size), path,
+                        result);
 }

@@ -27,7 +27,9 @@ Read3dsResult check_3ds(const std::uint8_t* data, std::size_t size, const char* 
 Lib3dsFile* read_3ds(const std::uint8_t* data, std::size_t size, const char* name,
                      Read3dsResult* result);
 
-// read_3ds on the contents of a file, of which only the main chunk is read.
+// read_3ds on the contents of a file, of which only the main chunk is read;
+// a main chunk that declares more than the file holds is refused before
+// anything is allocated for it.
 Lib3dsFile* load_3ds(const char* path, Read3dsResult* result);
 
 #endif

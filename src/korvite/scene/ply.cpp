@@ -1,7 +1,8 @@
 // PLY reading: the header line by line into elements and properties, then the
-// vertex and face lines of an ASCII file. Lines are read whole, whatever their
-// length, into storage reused from line to line. Counts and indices are
-// checked against the 16-bit mesh before anything is reserved or stored.
+// vertex and face lines of an ASCII file. Lines are read whole, up to a
+// length no sane file comes near, into storage reused from line to line.
+// Counts and indices are checked against the 16-bit mesh before anything is
+// reserved or stored.
 #include "korvite/scene/ply.h"
 
 #include "common/data_file.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 std::string ply_filename;
 
@@ -25,20 +27,45 @@ const char* const blanks = " \t\n";
 // Storage reserved for triangles up front, whatever the header announces.
 const unsigned long max_triangles_reserved = 2 * max_mesh_vertices;
 
-// One line at a time, line feed included; null at the end of the file.
+// The longest line that is read, line feed included: far beyond any
+// vertex, face or header line, and a bound on what a file without line
+// feeds (a run of zeros) costs.
+constexpr std::size_t max_line_size = std::size_t(1) << 16;
+
+// One line at a time, line feed included, into storage reused from line to
+// line; null at the end of the file, and (logged) at a line longer than
+// max_line_size.
 class LineReader {
 public:
     explicit LineReader(std::FILE* fp) : fp(fp) {}
-    ~LineReader() { std::free(buf); }
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
 
-    char* next() { return getline(&buf, &cap, fp) < 0 ? nullptr : buf; }
+    char* next() {
+        std::size_t len = 0;
+        for (int c; (c = getc_unlocked(fp)) != EOF;) {
+            if (len == max_line_size) {
+                too_long();
+                return nullptr;
+            }
+            if (len + 1 >= buf.size()) {
+                buf.resize(std::min(2 * buf.size(), max_line_size + 1));
+            }
+            buf[len++] = static_cast<char>(c);
+            if (c == '\n') {
+                break;
+            }
+        }
+        if (len == 0) {
+            return nullptr;
+        }
+        buf[len] = '\0';
+        return buf.data();
+    }
 
 private:
+    void too_long() const;
+
     std::FILE* fp;
-    char* buf = nullptr;
-    std::size_t cap = 0;
+    std::vector<char> buf = std::vector<char>(256);
 };
 
 bool is_blank(char c) {
@@ -79,6 +106,13 @@ bool first_word_is(const char* line, const char* word) {
 
 const char* name() {
     return ply_filename.c_str();
+}
+
+void LineReader::too_long() const {
+    struct stat st;
+    const long long size = fstat(fileno(fp), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    error("ply(%s): a line longer than %zu bytes; the file holds %lld bytes", name(), max_line_size,
+          size);
 }
 
 // A property line of the element; false (logged) when it is not one.

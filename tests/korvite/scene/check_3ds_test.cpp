@@ -22,6 +22,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 using testing::internal::CaptureStderr;
@@ -342,15 +344,22 @@ TEST_F(Check3dsTest, FaultsAreRefusedNamingTheFaultAndItsOffset) {
         {"a truncated file",
          [] {
              Bytes b = build(rich_scene_3ds());
-             b.resize(b.size() / 2);
-             return Fault{b, "chunk 0x4d4d at offset 0 runs past the end of the file"};
+             const std::size_t whole = b.size();
+             b.resize(whole / 2);
+             return Fault{b, "chunk 0x4d4d at offset 0 declares " + std::to_string(whole) +
+                                 " bytes, more than the file's " + std::to_string(whole / 2)};
          }},
         {"a chunk past its parent",
          [] {
              Bytes b = build(box_scene_3ds());
              const ChunkRef3ds c = find(b, 0x4120);
-             put(b, c.offset + 2, c.size + 1, 4);
-             return Fault{b, "chunk 0x4120" + at(c.offset) + " runs past its parent"};
+             const ChunkRef3ds mesh = find(b, 0x4100);
+             const std::size_t left = mesh.offset + mesh.size - c.offset;
+             put(b, c.offset + 2, static_cast<std::uint32_t>(left + 1), 4);
+             return Fault{b, "chunk 0x4120" + at(c.offset) + " declares " +
+                                 std::to_string(left + 1) + " bytes, more than the " +
+                                 std::to_string(left) + " left in its parent; the file holds " +
+                                 std::to_string(b.size()) + " bytes"};
          }},
         {"a chunk header past its parent",
          [] {
@@ -571,22 +580,61 @@ TEST_F(Check3dsTest, BytesNotOpeningWithTheMainChunkAreNo3dsAndLogNothing) {
     }
 }
 
-TEST_F(Check3dsTest, FileReaderReadsOnlyTheMainChunk) {
-    Bytes b = build(box_scene_3ds());
-    const std::size_t size = b.size();
-    b.resize(size + 100, 0xEE);
-    write_file(dir.file("padded.3ds"), std::string(b.begin(), b.end()));
-    Read3dsResult result;
-    FilePtr file(load_3ds(dir.file("padded.3ds").c_str(), &result), lib3ds_file_free);
-    EXPECT_EQ(result, Read3dsResult::ok);
-    EXPECT_TRUE(file);
-
-    b.resize(size - 1);
-    write_file(dir.file("short.3ds"), std::string(b.begin(), b.end()));
-    CaptureStderr();
-    EXPECT_EQ(load_3ds(dir.file("short.3ds").c_str(), &result), nullptr);
-    EXPECT_EQ(result, Read3dsResult::refused);
-    EXPECT_NE(GetCapturedStderr().find("runs past the end of the file"), std::string::npos);
+// Only the main chunk is read, and only when the file holds it: a header
+// that declares more is refused on the file's first six bytes, whatever its
+// size, with the size declared and the size held; a sparse file of 2 GB
+// costs no memory either way.
+TEST_F(Check3dsTest, FileReaderReadsOnlyAMainChunkThatTheFileHolds) {
+    const Bytes box = build(box_scene_3ds());
+    const std::int64_t huge = std::int64_t(2) << 30;
+    auto declaring = [&](std::uint32_t size) {
+        Bytes b = box;
+        put(b, 2, size, 4);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::int64_t size; // truncated to it when not 0
+        std::string message;
+    };
+    const std::string whole = std::to_string(box.size());
+    const Case cases[] = {
+        {"followed by other bytes", box + Bytes(100, 0xEE), 0, ""},
+        {"followed by zeros to 2 GB", box, huge, ""},
+        {"cut short by a byte", Bytes(box.begin(), box.end() - 1), 0,
+         "declares " + whole + " bytes, more than the file's " + std::to_string(box.size() - 1)},
+        {"declaring 0xFFFFFFF0 bytes in 2 GB", declaring(0xFFFFFFF0u), huge,
+         "declares 4294967280 bytes, more than the file's 2147483648"},
+        {"declaring the most it can", declaring(0xFFFFFFFFu), 0,
+         "declares 4294967295 bytes, more than the file's " + whole},
+    };
+    rusage before{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("model.3ds");
+        write_file(path, std::string(c.bytes.begin(), c.bytes.end()));
+        if (c.size) {
+            ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+        }
+        CaptureStderr();
+        Read3dsResult result;
+        FilePtr file(load_3ds(path.c_str(), &result), lib3ds_file_free);
+        const std::string err = GetCapturedStderr();
+        if (c.message.empty()) {
+            EXPECT_EQ(result, Read3dsResult::ok);
+            EXPECT_TRUE(file);
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(result, Read3dsResult::refused);
+            EXPECT_FALSE(file);
+            EXPECT_EQ(err, "E: 3ds(" + path + "): chunk 0x4d4d at offset 0 " + c.message + "\n");
+        }
+    }
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB more at the peak";
 }
 
 // lib3ds crashes on about one in seven such mutations of a small file when

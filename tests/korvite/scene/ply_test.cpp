@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 // PLY text written into a scratch directory (which also takes the log file)
@@ -277,6 +280,54 @@ TEST_F(PlyTest, FilesThatAreRefused) {
         EXPECT_EQ(load(c.text, &err), nullptr);
         EXPECT_EQ(err, messages(c.messages));
     }
+}
+
+// Lines are read up to 64 KiB, line feed included: a longer one, or a run of
+// zeros without line feeds (here after sparse files of 2 GB), is refused
+// with the file's size once that much is read, and costs no more memory.
+TEST_F(PlyTest, LinesBeyondTheBoundAreRefused) {
+    const std::size_t bound = 65536;
+    const std::string longest = "comment " + std::string(bound - 9, 'x') + "\n";
+    ASSERT_EQ(longest.size(), bound);
+    EXPECT_NE(load(header_start + longest + header(3, 1).substr(header_start.size()) +
+                   three_vertices + "3 0 1 2\n"),
+              nullptr);
+
+    const std::int64_t huge = std::int64_t(2) << 30;
+    const std::string too_long = "a line longer than 65536 bytes; the file holds ";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int64_t size; // truncated to it when not 0
+        std::string then;  // the reader's message after the line's
+    };
+    const std::string header_line = header_start + "comment " + std::string(bound - 8, 'x') + "\n";
+    const Case cases[] = {
+        {"a header line a byte too long", header_line + "end_header\n", 0,
+         "unexpected end of file in the header"},
+        {"zeros after the first line", "ply\n", huge, "unexpected end of file in the header"},
+        {"zeros where vertices belong", header(3, 1), huge,
+         "vertex data loading failed, format inconsistent"},
+        {"zeros after two billion faces announced",
+         header(3, 2000000000) + three_vertices + "3 0 1 2\n", huge, "inconsistent face list data"},
+    };
+    rusage before{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path, c.text);
+        if (c.size) {
+            ASSERT_EQ(truncate(path.c_str(), c.size), 0);
+        }
+        const std::int64_t size = c.size ? c.size : std::int64_t(c.text.size());
+        CaptureStderr();
+        EXPECT_EQ(load_mesh_ply(path.c_str()), nullptr);
+        EXPECT_EQ(GetCapturedStderr(),
+                  messages({"E: " + too_long + std::to_string(size) + " bytes", "E: " + c.then}));
+    }
+    rusage after{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kB more at the peak";
 }
 
 TEST_F(PlyTest, ZIsMirroredAndFacesReversedWithIt) {
