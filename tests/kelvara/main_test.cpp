@@ -43,7 +43,9 @@ const char* const help_text =
     "-h\tthis help screen\n"
     "\n";
 const char* const window_title = "Orvane Demos :: Kelvara";
-constexpr int deadline_ms = 60000;
+// Only a hang-catcher, as in temple_run_test.cpp: a run of a few seconds
+// alone took over a minute under the sanitizers beside other test runs.
+constexpr int deadline_ms = 600000;
 
 // The images the runs load, generated once per test process.
 const std::string& image_data() {
