@@ -319,8 +319,10 @@ void handle_pending_signal() {
     // The tear-down and the exit handlers may take long (a sanitized build's
     // do) and still report the run, but not for ever.
     arm_deadline(teardown_deadline_seconds);
+    // The logger's message, written so that a standard error or a log that
+    // would block cannot hold it up.
     reported = true;
-    error("It seems this is the end... caught signal %d, exiting...\n", sig);
+    say_signal(sig);
     destroy_graphics_context();
     exit(-1);
 }
@@ -352,7 +354,7 @@ void finish_ending() {
         return;
     }
     reported = true;
-    error("It seems this is the end... caught signal %d, exiting...\n", sig);
+    say_signal(sig);
     // Inside exit: what was printed is flushed here, since the exit cannot
     // be called again and its own flush does not come.
     std::fflush(nullptr);

@@ -40,6 +40,9 @@ void install_signal_handlers();
 // the process at once with 255.
 void handle_pending_signal();
 constexpr unsigned int termination_deadline_seconds = 15;
+// About twenty times the slowest tear-down of a sanitized build on a loaded
+// machine (0.5 s, leak check included); with the request's deadline, below
+// the 30 s after which the tests take a program for hung.
 constexpr unsigned int teardown_deadline_seconds = 10;
 
 // The program's exit handler calls these first and last. A termination
