@@ -191,13 +191,13 @@ void fault_handler(int sig) {
     end_at_once();
 }
 
-void block_termination_signals(bool block, sigset_t* old) {
+sigset_t termination_set() {
     sigset_t set;
     sigemptyset(&set);
     for (int sig : termination_signals) {
         sigaddset(&set, sig);
     }
-    pthread_sigmask(block ? SIG_BLOCK : SIG_SETMASK, block ? &set : old, block ? old : nullptr);
+    return set;
 }
 
 bool start_gl() {
@@ -241,12 +241,9 @@ void install_signal_handlers() {
     fault.sa_flags = SA_NODEFER;
     struct sigaction termination = {};
     termination.sa_handler = termination_handler;
-    sigemptyset(&termination.sa_mask);
     // One request at a time in a thread, so that only the first arms the
     // deadline.
-    for (int sig : termination_signals) {
-        sigaddset(&termination.sa_mask, sig);
-    }
+    termination.sa_mask = termination_set();
     termination.sa_flags = SA_RESTART;
     for (int sig : {SIGSEGV, SIGILL, SIGTERM, SIGFPE, SIGINT}) {
         bool is_termination = sig == SIGTERM || sig == SIGINT;
@@ -339,18 +336,18 @@ void begin_ending() {
 void finish_ending() {
     // The look at the request and the change of stage are one step: a
     // request comes either before (served here) or after (ends at once).
+    const sigset_t requests = termination_set();
     sigset_t old;
-    block_termination_signals(true, &old);
+    pthread_sigmask(SIG_BLOCK, &requests, &old);
     const int sig = pending_signal;
     int from = ending;
+    // Past "ending", the program is ending on the request already.
+    const bool serve = sig && stage.compare_exchange_strong(from, tearing_down);
     if (!sig) {
         stage.compare_exchange_strong(from, ended);
-        block_termination_signals(false, &old);
-        return;
     }
-    if (!stage.compare_exchange_strong(from, tearing_down)) {
-        // The program is ending on this request already.
-        block_termination_signals(false, &old);
+    if (!serve) {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
         return;
     }
     reported = true;
