@@ -1444,7 +1444,7 @@ testing::AssertionResult own_regular_file(const std::string& path) {
 // Whatever is at a log's name before the run (a link, symbolic or hard, to
 // another file, or a FIFO) is replaced by the run's own log before its first
 // line: the other file gets nothing, nothing waits, and the log holds the
-// run from its first line, the configuration's included.
+// run from its first line, the configuration's warning included.
 TEST_F(KelvaraRun, WhateverIsAtTheLogsNamesIsReplacedBeforeTheFirstLine) {
     TempDir outside;
     const std::string victim = outside.file("victim.txt");
@@ -1467,6 +1467,11 @@ TEST_F(KelvaraRun, WhateverIsAtTheLogsNamesIsReplacedBeforeTheFirstLine) {
             SCOPED_TRACE(std::string(k.name) + (config ? ", a whole run" : ", no configuration"));
             renew(dir);
             make_run_dir("0 START_PART nosuchpart\n200 END\n");
+            // A configuration whose last line has no line end: its warning is
+            // the first line, before the context starts.
+            std::string conf = gl_test_config(320, 240);
+            conf.pop_back();
+            write_file(dir.file("korvite.conf"), conf);
             if (!config) {
                 fs::remove(dir.file("korvite.conf"));
             }
@@ -1489,11 +1494,17 @@ TEST_F(KelvaraRun, WhateverIsAtTheLogsNamesIsReplacedBeforeTheFirstLine) {
             const std::string log = read_file(dir.file("korvite.log"));
             if (!config) {
                 EXPECT_EQ(r.status, 1);
-                EXPECT_EQ(log, "E: load_graphics_context_config: could not load config file\n");
+                EXPECT_EQ(log, "E: load_graphics_context_config: could not load config file\n"
+                               "E: load_graphics_context_config: korvite.conf: No such file or "
+                               "directory\n");
                 continue;
             }
             EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(log.rfind("I: Initializing SDL\n", 0), 0u) << log;
+            EXPECT_EQ(log.rfind("W: load_graphics_context_config: the last line of korvite.conf "
+                                "has no line end: the file looks cut short\nI: Initializing SDL\n",
+                                0),
+                      0u)
+                << log;
             EXPECT_NE(log.find("I: Rendering System Information:"), std::string::npos);
             EXPECT_NE(read_file(dir.file("gl_ext.log")).find("Supported extensions:"),
                       std::string::npos);
