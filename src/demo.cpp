@@ -269,6 +269,9 @@ void update_gfx() {
 void clean_up() {
     // Read first, so that the shut-down is not counted.
     std::uint32_t run_time = timer_started ? timer_getmsec(&timer) : 0;
+    // A termination request from here on is served once the run has
+    // reported itself.
+    begin_ending();
     if (command_line.music) {
         report_music_sync();
         sdlvf_done();
@@ -280,6 +283,7 @@ void clean_up() {
     destroy_graphics_context();
     print_frame_stats(stdout, avg_frame_time, frame_count);
     print_run_time(stdout, run_time);
+    finish_ending();
 }
 
 void print_frame_stats(std::FILE* out, unsigned long time_sum, unsigned long frames) {

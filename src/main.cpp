@@ -9,9 +9,11 @@
 int main(int argc, char** argv) {
     // Before anything else, SDL above all: a termination signal at any
     // moment of the run is then served by a safe point. The log is named
-    // for a signal that comes before the graphics configuration names it.
+    // for a signal that comes before the graphics configuration names it,
+    // and started afresh at its first line, whichever that is: the
+    // configuration's lines stay in it.
     install_signal_handlers();
-    set_log_filename("korvite.log");
+    restart_log_file("korvite.log");
     int status = 0;
     if (!parse_command_line(argc, argv, &command_line, &status)) {
         handle_pending_signal();

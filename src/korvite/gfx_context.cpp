@@ -14,35 +14,52 @@
 #include "window/quil_video.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
 
 const char* const log_name = "korvite.log";
-const char* const ext_log_name = "gl_ext.log";
 
-// Seconds that the tear-down after a fault may take before the process ends
-// at once: the fault may have struck with a lock held that the tear-down
-// needs.
-constexpr unsigned int fault_shutdown_seconds = 5;
+// Seconds that the last writes of a process ending at once may take (a
+// terminal that takes no output, a file system that hangs) before it ends
+// without them.
+constexpr unsigned int last_write_seconds = 2;
 
-// The termination request (SIGINT, SIGTERM or SIGHUP) that the next safe
-// point acts on; 0 while there is none.
-volatile std::sig_atomic_t pending_signal = 0;
+// How far the program is on its way out. A termination request is served
+// by a safe point while running; during an ending for another reason (the exit
+// handlers run) at that ending's end; after that, and during the tear-down on
+// a request, by nothing: a request then ends the process at once.
+enum Stage {
+    running,
+    ending,
+    tearing_down,
+    ended
+};
+std::atomic<int> stage{running};
 
-// Set once the program has begun to end on a signal; a fault that arrives
-// after that (during the tear-down or the exit handlers, or in another
-// thread) ends the process at once instead of running it all again.
-std::atomic_flag ending_on_signal = ATOMIC_FLAG_INIT;
+// The termination request (SIGINT, SIGTERM or SIGHUP) being served; 0 while
+// there is none. The first request is the one reported.
+std::atomic<int> pending_signal{0};
+// Set once the request's message was given (or is being given).
+std::atomic<bool> reported{false};
+
+// Set by the first fault; a fault after that (inside the handler, or in
+// another thread) ends the process at once with a short line.
+std::atomic_flag fault_seen = ATOMIC_FLAG_INIT;
+
+// The handlers read and change these: only lock-free atomics are safe there.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 const int termination_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The report of a fault may interrupt any code, the logger's included, so
-// it formats with these helpers and writes with write(2), both safe there.
+// The lines written from a handler may interrupt any code, the logger's
+// included, so they are formatted with these helpers and written by
+// log_line_from_signal, both safe there.
 std::size_t append(char* buf, std::size_t len, std::size_t cap, const char* s) {
     while (*s && len + 1 < cap) {
         buf[len++] = *s++;
@@ -51,17 +68,13 @@ std::size_t append(char* buf, std::size_t len, std::size_t cap, const char* s) {
     return len;
 }
 
-std::size_t append_int(char* buf, std::size_t len, std::size_t cap, int v) {
+std::size_t append_uint(char* buf, std::size_t len, std::size_t cap, unsigned int u) {
     char digits[16];
     int n = 0;
-    unsigned int u = v < 0 ? 0u - static_cast<unsigned int>(v) : static_cast<unsigned int>(v);
     do {
         digits[n++] = static_cast<char>('0' + u % 10);
         u /= 10;
     } while (u && n < 15);
-    if (v < 0) {
-        digits[n++] = '-';
-    }
     char text[16];
     for (int i = 0; i < n; ++i) {
         text[i] = digits[n - 1 - i];
@@ -70,84 +83,121 @@ std::size_t append_int(char* buf, std::size_t len, std::size_t cap, int v) {
     return append(buf, len, cap, text);
 }
 
-void write_all(int fd, const char* buf, std::size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, buf, len);
-        if (n <= 0) {
-            return;
-        }
-        buf += n;
-        len -= static_cast<std::size_t>(n);
-    }
-}
-
-// The message exactly as error() would show and log it (its text carries a
-// newline of its own, then the logger's), without the logger's shared buffer
-// and stdio, which the interrupted code may be using.
-void report_signal(int sig) {
+// "<before><number><after>" to standard error and the log.
+void say(const char* before, unsigned int number, const char* after) {
     char line[128];
-    std::size_t len = append(line, 0, sizeof line, "E: It seems this is the end... caught signal ");
-    len = append_int(line, len, sizeof line, sig);
-    len = append(line, len, sizeof line, ", exiting...\n\n");
-    write_all(STDERR_FILENO, line, len);
-    int fd = open(log_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd >= 0) {
-        write_all(fd, line, len);
-        close(fd);
-    }
+    std::size_t len = append(line, 0, sizeof line, before);
+    len = append_uint(line, len, sizeof line, number);
+    len = append(line, len, sizeof line, after);
+    log_line_from_signal(line, len);
 }
 
-// A termination request that no safe point served in time: the program is
-// stuck in a call that does not return (an open of a FIFO, the read of a
-// huge file), so it ends here, without the tear-down.
-void termination_deadline_handler(int) {
-    report_signal(pending_signal);
+// The message exactly as error() shows and logs it: its text carries a
+// newline of its own, then the logger's.
+void say_signal(int sig) {
+    say("E: It seems this is the end... caught signal ", static_cast<unsigned int>(sig),
+        ", exiting...\n\n");
+}
+
+void say_at_once(int sig) {
+    say("E: caught signal ", static_cast<unsigned int>(sig),
+        " while shutting down, exiting at once\n");
+}
+
+[[noreturn]] void end_at_once() {
     remove_unfinished_image();
     _exit(255);
+}
+
+void last_timer_handler(int) {
+    _exit(255);
+}
+
+// Armed before the last writes of a path that ends the process at once: the
+// writes are made not to block, and whatever still does, the process ends.
+// It replaces any deadline, which the path no longer needs.
+void arm_last_timer() {
+    struct sigaction sa = {};
+    sa.sa_handler = last_timer_handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGALRM, &sa, nullptr);
+    alarm(last_write_seconds);
+}
+
+// The request was not served in time: before a safe point, the program is
+// stuck in a call that does not return (an open of a FIFO, the read of a huge
+// file); after one, the tear-down is (an X server that does not answer). It
+// ends here, without the rest.
+void deadline_handler(int) {
+    arm_last_timer();
+    if (!reported.exchange(true)) {
+        say_signal(pending_signal);
+    }
+    if (stage != running) {
+        say("E: shutting down took longer than ", teardown_deadline_seconds,
+            " seconds, exiting at once\n");
+    }
+    end_at_once();
+}
+
+void arm_deadline(unsigned int seconds) {
+    struct sigaction sa = {};
+    sa.sa_handler = deadline_handler;
+    sigemptyset(&sa.sa_mask);
+    // Not deferred, so that the last timer, armed inside the handler, can
+    // still interrupt it.
+    sa.sa_flags = SA_NODEFER;
+    sigaction(SIGALRM, &sa, nullptr);
+    alarm(seconds);
 }
 
 // SIGINT, SIGTERM and SIGHUP: the interrupted code may hold any lock (Xlib's
 // while it waits for the X server, the allocator's), so nothing is torn down
-// here. The first request is the one reported, and its deadline stands.
+// here; the request is recorded with its deadline. Before a safe point, a
+// later request changes nothing; while the program ends, it ends the process.
 void termination_handler(int sig) {
-    if (pending_signal) {
+    const int saved_errno = errno;
+    const int now = stage;
+    int none = 0;
+    if (now == ended) {
+        arm_last_timer();
+        say_signal(sig);
+        end_at_once();
+    }
+    if (!pending_signal.compare_exchange_strong(none, sig)) {
+        if (now != running) {
+            arm_last_timer();
+            say_at_once(sig);
+            end_at_once();
+        }
+        errno = saved_errno;
         return;
     }
-    pending_signal = sig;
-    struct sigaction sa = {};
-    sa.sa_handler = termination_deadline_handler;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGALRM, &sa, nullptr);
-    alarm(termination_deadline_seconds);
+    arm_deadline(now == running ? termination_deadline_seconds : teardown_deadline_seconds);
+    errno = saved_errno;
 }
 
-void watchdog_handler(int) {
-    const char text[] = "E: shutting down after a fault took too long, exiting at once\n";
-    write_all(STDERR_FILENO, text, sizeof text - 1);
-    _exit(255);
-}
-
-// SIGSEGV, SIGILL and SIGFPE: the interrupted code cannot go on, so the
-// tear-down runs here, under a watchdog in case it waits for a lock that
-// the interrupted code holds.
+// SIGSEGV, SIGILL and SIGFPE: the interrupted code cannot go on, and what it
+// held (the allocator's state, Xlib's lock) cannot be used again, so the
+// process ends here: no tear-down and no exit handlers, which would free,
+// lock or draw through it.
 void fault_handler(int sig) {
-    if (ending_on_signal.test_and_set()) {
-        char line[96];
-        std::size_t len = append(line, 0, sizeof line, "E: caught signal ");
-        len = append_int(line, len, sizeof line, sig);
-        len = append(line, len, sizeof line, " while shutting down, exiting at once\n");
-        write_all(STDERR_FILENO, line, len);
-        _exit(255);
+    arm_last_timer();
+    if (fault_seen.test_and_set() || stage != running) {
+        say_at_once(sig);
+    } else {
+        say_signal(sig);
     }
-    report_signal(sig);
-    remove_unfinished_image();
-    struct sigaction sa = {};
-    sa.sa_handler = watchdog_handler;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGALRM, &sa, nullptr);
-    alarm(fault_shutdown_seconds);
-    destroy_graphics_context();
-    exit(-1);
+    end_at_once();
+}
+
+sigset_t termination_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : termination_signals) {
+        sigaddset(&set, sig);
+    }
+    return set;
 }
 
 bool start_gl() {
@@ -191,12 +241,9 @@ void install_signal_handlers() {
     fault.sa_flags = SA_NODEFER;
     struct sigaction termination = {};
     termination.sa_handler = termination_handler;
-    sigemptyset(&termination.sa_mask);
     // One request at a time in a thread, so that only the first arms the
     // deadline.
-    for (int sig : termination_signals) {
-        sigaddset(&termination.sa_mask, sig);
-    }
+    termination.sa_mask = termination_set();
     termination.sa_flags = SA_RESTART;
     for (int sig : {SIGSEGV, SIGILL, SIGTERM, SIGFPE, SIGINT}) {
         bool is_termination = sig == SIGTERM || sig == SIGINT;
@@ -220,9 +267,9 @@ void install_signal_handlers() {
 bool create_graphics_context(const GraphicsInitParameters& params) {
     GraphicsInitParameters* live = get_graphics_init_parameters();
     *live = params;
-    remove(log_name);
-    remove(ext_log_name);
-    set_log_filename(log_name);
+    // Started afresh at its next line, unless the program already did that
+    // itself and lines went to it since (the configuration's): they stay.
+    restart_log_file(log_name);
     set_verbosity(2);
 
     if (!quil::init_graphics(live)) {
@@ -261,14 +308,52 @@ void destroy_graphics_context() {
 
 void handle_pending_signal() {
     const int sig = pending_signal;
-    // A fault handler in another thread may already be ending the program.
-    if (!sig || ending_on_signal.test_and_set()) {
+    int from = running;
+    // During an ending for another reason, its end serves the request.
+    if (!sig || !stage.compare_exchange_strong(from, tearing_down)) {
         return;
     }
-    // The tear-down runs to its end however long it takes (a sanitized
-    // build's is slow), so that the run still reports itself.
-    alarm(0);
-    error("It seems this is the end... caught signal %d, exiting...\n", sig);
+    // The tear-down and the exit handlers may take long (a sanitized build's
+    // do) and still report the run, but not for ever.
+    arm_deadline(teardown_deadline_seconds);
+    // The logger's message, written so that a standard error or a log that
+    // would block cannot hold it up.
+    reported = true;
+    say_signal(sig);
     destroy_graphics_context();
     exit(-1);
+}
+
+void begin_ending() {
+    int from = running;
+    if (stage.compare_exchange_strong(from, ending) && pending_signal) {
+        // A request that came after the last safe point: the ending is now
+        // its tear-down.
+        arm_deadline(teardown_deadline_seconds);
+    }
+}
+
+void finish_ending() {
+    // The look at the request and the change of stage are one step: a
+    // request comes either before (served here) or after (ends at once).
+    const sigset_t requests = termination_set();
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &requests, &old);
+    const int sig = pending_signal;
+    int from = ending;
+    // Past "ending", the program is ending on the request already.
+    const bool serve = sig && stage.compare_exchange_strong(from, tearing_down);
+    if (!sig) {
+        stage.compare_exchange_strong(from, ended);
+    }
+    if (!serve) {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return;
+    }
+    reported = true;
+    say_signal(sig);
+    // Inside exit: what was printed is flushed here, since the exit cannot
+    // be called again and its own flush does not come.
+    std::fflush(nullptr);
+    _exit(255);
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -28,15 +29,24 @@ const char* yes_no(bool b) {
     return b ? "yes" : "no";
 }
 
+// The list of this process's probe, which runs once: the file is made afresh,
+// and whatever was at its name (a link, a FIFO) is removed, never followed.
 void write_extension_log(const char* extensions) {
-    std::string text = extension_log_text(extensions);
-    FILE* f = fopen(ext_log_name, "ae");
-    if (!f) {
+    const std::string text = extension_log_text(extensions);
+    const int fd = open_log_name(ext_log_name, true);
+    if (fd < 0) {
         warning("could not open %s for writing", ext_log_name);
         return;
     }
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
 }
 
 void log_caps(const SysCaps& c) {

@@ -3,9 +3,13 @@
 //   KELVARA_SHIM_RAISE=<function>:<signal>  raises the signal as soon as the
 //       function (SDL_Init or SDL_SetVideoMode) has returned, once;
 //   KELVARA_SHIM_BLOCK=<function>[:<name>]  the function (SDL_GL_SwapBuffers,
-//       or rename to the given name) never returns, as a read of a FIFO
-//       that nobody writes would not.
-// Each says so on standard error first.
+//       SDL_Quit, or rename to the given name) never returns, as a read of a
+//       FIFO that nobody writes would not;
+//   KELVARA_SHIM_WAIT=SDL_Quit:<path>  SDL_Quit waits until the file exists,
+//       then goes on: the test chooses what happens in the meantime.
+// Each says so on standard error first. Every call of SDL_Quit is marked on
+// standard error ("kelvara_shim: SDL_Quit"), so a test sees whether a
+// tear-down ran.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +17,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +68,18 @@ void raise_after(const char* function) {
     }
 }
 
+// Sleeps in steps of 10 ms until the file exists; a signal handled meanwhile
+// only cuts a step short.
+void wait_for(const char* function, const char* path) {
+    say(std::string("waiting in ") + function + " for " + path);
+    struct stat st;
+    while (stat(path, &st) != 0) {
+        const timespec step = {0, 10 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
+    say(std::string("going on in ") + function);
+}
+
 template <class F>
 F next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -89,6 +107,18 @@ void SDL_GL_SwapBuffers() {
     static auto real = next<void (*)()>("SDL_GL_SwapBuffers");
     if (argument_for("KELVARA_SHIM_BLOCK", "SDL_GL_SwapBuffers")) {
         block_in("SDL_GL_SwapBuffers");
+    }
+    real();
+}
+
+void SDL_Quit() {
+    static auto real = next<void (*)()>("SDL_Quit");
+    say("SDL_Quit");
+    if (argument_for("KELVARA_SHIM_BLOCK", "SDL_Quit")) {
+        block_in("SDL_Quit");
+    }
+    if (const char* path = argument_for("KELVARA_SHIM_WAIT", "SDL_Quit")) {
+        wait_for("SDL_Quit", path);
     }
     real();
 }

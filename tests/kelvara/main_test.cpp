@@ -4,6 +4,7 @@
 #include "datagen.h"
 #include "frame_files.h"
 #include "image_writer.h"
+#include "korvite/gfx_context.h"
 #include "support/child_process.h"
 #include "support/gl_fixture.h"
 #include "support/private_display.h"
@@ -19,11 +20,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -835,6 +839,32 @@ TEST_F(KelvaraScreenshot, ShotPastTheFileSizeLimitLeavesTheLinkAsItWas) {
 // Long enough that only a program that hangs is still running after it.
 constexpr int hang_limit_ms = 30000;
 
+// The seconds of the program's "ran for" line (minutes:seconds or seconds);
+// -1 without one.
+int ran_for_seconds(const std::string& out) {
+    const std::string prefix = "ran for ";
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        const std::string rest = line.substr(prefix.size());
+        unsigned minutes = 0, seconds = 0;
+        if (std::sscanf(rest.c_str(), "%u:%u", &minutes, &seconds) == 2) {
+            return static_cast<int>(minutes * 60 + seconds);
+        }
+        if (std::sscanf(rest.c_str(), "%u", &seconds) == 1 &&
+            rest == std::to_string(seconds) + " seconds") {
+            return static_cast<int>(seconds);
+        }
+    }
+    return -1;
+}
+
+std::string signal_message(int sig) {
+    return "E: It seems this is the end... caught signal " + std::to_string(sig) + ", exiting...";
+}
+
 // Starts the program and waits until OpenGL has started, so that its signal
 // handlers are installed.
 testing::AssertionResult start_until_gl(ChildProcess& program, const std::string& dir,
@@ -921,14 +951,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, KelvaraSignal,
                              return std::string(info.param.name);
                          });
 
-// Nothing can be resumed after a fault: it ends the program with 255 too,
-// however the tear-down goes.
+// A fault may strike anywhere, the allocator and Xlib included, so nothing
+// may enter that code again: at every moment the program ends where the
+// fault struck, with the message and 255, whole frames only, and neither the
+// tear-down nor the exit handlers (no statistics).
 TEST_F(KelvaraFault, FaultSignalEndsTheProgramWith255) {
     ASSERT_FALSE(display.name().empty());
     std::mt19937 seeded(11);
-    std::uniform_int_distribution<int> delay_ms(0, 400);
+    std::uniform_int_distribution<int> delay_ms(0, 1500);
     for (bool render : {false, true}) {
-        for (int run = 0; run < 3; run++) {
+        for (int run = 0; run < 10; run++) {
             const int delay = delay_ms(seeded);
             SCOPED_TRACE(std::string(render ? "-r" : "real time") + ", " + std::to_string(delay) +
                          " ms");
@@ -944,8 +976,11 @@ TEST_F(KelvaraFault, FaultSignalEndsTheProgramWith255) {
             ASSERT_TRUE(program.send_signal(SIGSEGV));
             ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the fault";
             EXPECT_EQ(program.status(), 255) << program.err();
-            EXPECT_NE(program.err().find("caught signal 11, exiting..."), std::string::npos)
-                << program.err();
+            EXPECT_TRUE(has_line(program.err(), signal_message(SIGSEGV))) << program.err();
+            EXPECT_EQ(program.out().find("ran for"), std::string::npos) << program.out();
+            EXPECT_EQ(read_file(dir.file("korvite.log")).find("shutting down"), std::string::npos);
+            EXPECT_TRUE(whole_frames(dir.path()));
+            EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
         }
     }
 }
@@ -1036,20 +1071,18 @@ TEST_F(KelvaraRun, DirectoryInPlaceOfTheListOrTheScriptIsAMissingFile) {
 }
 
 // The environment that preloads kelvara_shim.cpp with the setting
-// ("NAME=value"). A sanitized program wants its runtime first among the
-// libraries, and the shim comes before it.
-std::vector<std::string> shim_env(const std::string& display, const std::string& setting) {
+// ("NAME=value", or none). A sanitized program wants its runtime first among
+// the libraries, and the shim comes before it.
+std::vector<std::string> shim_env(const std::string& display, const std::string& setting = "") {
     std::vector<std::string> env = program_env(display);
     env.push_back(std::string("LD_PRELOAD=") + KELVARA_SHIM);
-    env.push_back(setting);
+    if (!setting.empty()) {
+        env.push_back(setting);
+    }
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back("ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") +
                   "verify_asan_link_order=0");
     return env;
-}
-
-std::string signal_message(int sig) {
-    return "E: It seems this is the end... caught signal " + std::to_string(sig) + ", exiting...";
 }
 
 // SDL turns SIGINT and SIGTERM into a quit event, which ends the program with
@@ -1104,17 +1137,24 @@ TEST_F(KelvaraAlone, SignalAtAnyMomentOfTheStartUpEndsTheRunWith255) {
             renew(dir);
             make_run_dir("600s END\n");
             ChildProcess program;
+            const auto started = std::chrono::steady_clock::now();
             ASSERT_TRUE(program.start(kelvara, {"-m"}, dir.path(), program_env(display.name())));
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             ASSERT_TRUE(program.send_signal(sig)) << "the program ended before the signal";
             ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
+            const auto lasted = std::chrono::steady_clock::now() - started;
             if (program.status() == -1 && program.out().empty() && program.err().empty() &&
                 !file_exists(dir.file("korvite.log"))) {
                 continue; // before main
             }
             EXPECT_EQ(program.status(), 255) << program.err();
             EXPECT_TRUE(has_line(program.err(), signal_message(sig))) << program.err();
-            EXPECT_TRUE(has_line(program.out(), "ran for 0 seconds")) << program.out();
+            // The run reports itself: its run time, which a loaded machine may
+            // have let start before the signal, is within the process's life.
+            const int ran = ran_for_seconds(program.out());
+            EXPECT_GE(ran, 0) << program.out();
+            EXPECT_LE(ran, std::chrono::duration_cast<std::chrono::seconds>(lasted).count())
+                << program.out();
         }
     }
 }
@@ -1183,6 +1223,178 @@ TEST_F(KelvaraAlone, RequestThatNoSafePointServesEndsTheRunAtItsDeadline) {
     }
 }
 
+// Waits until the program has written the frame file (it is then past its
+// start-up: the exit handler registered, the context valid) or has ended.
+testing::AssertionResult rendered(ChildProcess& program, const std::string& path) {
+    if (!wait_until([&] { return file_exists(path) || !program.running(); }, deadline_ms) ||
+        !program.running()) {
+        return testing::AssertionFailure() << "no " << path << ": " << program.err();
+    }
+    return testing::AssertionSuccess();
+}
+
+// Whether a tear-down ran, seen from outside: the shim marks each call of
+// SDL_Quit. A fault, at whatever moment of the run, makes none; a request,
+// which the next frame's end serves, makes one.
+TEST_F(KelvaraAlone, FaultRunsNoTearDownWhereARequestRunsIt) {
+    ASSERT_FALSE(display.name().empty());
+    std::mt19937 seeded(44);
+    std::uniform_int_distribution<int> delay_ms(0, 300);
+    for (int sig : {SIGSEGV, SIGTERM}) {
+        for (int run = 0; run < 3; run++) {
+            const int delay = delay_ms(seeded);
+            SCOPED_TRACE("signal " + std::to_string(sig) + ", " + std::to_string(delay) + " ms");
+            renew(dir);
+            make_run_dir("600s END\n");
+            ChildProcess program;
+            ASSERT_TRUE(program.start(kelvara, {"-m", "-r"}, dir.path(), shim_env(display.name())));
+            ASSERT_TRUE(rendered(program, dir.file("korvite_shot0002.tga")));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            ASSERT_TRUE(program.send_signal(sig));
+            ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
+            EXPECT_EQ(program.status(), 255) << program.err();
+            EXPECT_TRUE(has_line(program.err(), signal_message(sig))) << program.err();
+            EXPECT_EQ(has_line(program.err(), "kelvara_shim: SDL_Quit"), sig == SIGTERM)
+                << program.err();
+        }
+    }
+}
+
+// A tear-down that never ends (SDL_Quit waiting for an X server that does not
+// answer) is cut short at its own deadline, with the message and 255; a
+// second request during it ends the run at once.
+TEST_F(KelvaraAlone, TearDownThatNeverEndsIsCutShort) {
+    ASSERT_FALSE(display.name().empty());
+    struct Case {
+        const char* name;
+        int second; // a second request during the tear-down, or 0
+        std::string line;
+    };
+    const Case cases[] = {
+        {"one request", 0,
+         "E: shutting down took longer than " + std::to_string(teardown_deadline_seconds) +
+             " seconds, exiting at once"},
+        {"a second request", SIGINT, "E: caught signal 2 while shutting down, exiting at once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir("600s END\n");
+        ChildProcess program;
+        ASSERT_TRUE(program.start(kelvara, {"-m", "-r"}, dir.path(),
+                                  shim_env(display.name(), "KELVARA_SHIM_BLOCK=SDL_Quit")));
+        ASSERT_TRUE(rendered(program, dir.file("korvite_shot0010.tga")));
+        ASSERT_TRUE(program.send_signal(SIGTERM));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return has_line(program.err(), "kelvara_shim: blocking in SDL_Quit") ||
+                       !program.running();
+            },
+            deadline_ms));
+        if (c.second) {
+            ASSERT_TRUE(program.send_signal(c.second)) << program.err();
+        }
+        ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs in its tear-down";
+        EXPECT_EQ(program.status(), 255) << program.err();
+        EXPECT_TRUE(has_line(program.err(), signal_message(SIGTERM))) << program.err();
+        EXPECT_TRUE(has_line(program.err(), c.line)) << program.err();
+        EXPECT_EQ(program.out().find("ran for"), std::string::npos) << program.out();
+        EXPECT_TRUE(whole_frames(dir.path()));
+        EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// A request that comes while the program ends for another reason (after END,
+// while the exit handler runs) is served once the run has reported itself:
+// the message and 255. A second one ends the run at once.
+TEST_F(KelvaraAlone, RequestDuringTheOrdinaryEndingIsServedAtItsEnd) {
+    ASSERT_FALSE(display.name().empty());
+    struct Case {
+        const char* name;
+        std::vector<int> requests;
+        int status;
+        bool reported; // the statistics and then the message
+    };
+    const Case cases[] = {
+        {"no request", {}, 0, true},
+        {"a request", {SIGTERM}, 255, true},
+        {"two requests", {SIGTERM, SIGHUP}, 255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir("0 START_PART nosuchpart\n200 END\n");
+        // SDL_Quit, in the exit handler, goes on once the file is there.
+        const std::string go = dir.file("go");
+        ChildProcess program;
+        ASSERT_TRUE(program.start(kelvara, {"-m", "-r"}, dir.path(),
+                                  shim_env(display.name(), "KELVARA_SHIM_WAIT=SDL_Quit:" + go)));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return program.err().find("kelvara_shim: waiting in SDL_Quit") !=
+                           std::string::npos ||
+                       !program.running();
+            },
+            deadline_ms));
+        ASSERT_TRUE(program.running()) << program.err();
+        for (int sig : c.requests) {
+            ASSERT_TRUE(program.send_signal(sig));
+        }
+        write_file(go, "");
+        ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs in its ending";
+        EXPECT_EQ(program.status(), c.status) << program.err();
+        EXPECT_EQ(shots_in(dir.path()).size(), 5u);
+        EXPECT_TRUE(whole_frames(dir.path()));
+        EXPECT_EQ(has_line(program.out(), "ran for 0 seconds"), c.reported) << program.out();
+        const std::string err = program.err();
+        if (c.requests.size() == 1) {
+            EXPECT_TRUE(has_line(err, signal_message(SIGTERM))) << err;
+            EXPECT_NE(read_file(dir.file("korvite.log")).find(signal_message(SIGTERM) + "\n\n"),
+                      std::string::npos);
+        } else if (c.requests.size() > 1) {
+            // Which of the two came first is the system's choice.
+            EXPECT_NE(err.find(" while shutting down, exiting at once"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err.find("caught signal"), std::string::npos) << err;
+        }
+    }
+}
+
+// Standard error a pipe that nobody reads, filled by the script's invalid
+// lines, so that the program waits in a write: a request still ends the run,
+// at its deadline, with 255 and the message in the log.
+TEST_F(KelvaraAlone, StandardErrorThatNobodyReadsHoldsUpNoRequest) {
+    ASSERT_FALSE(display.name().empty());
+    std::string script;
+    for (int i = 0; i < 20000; i++) {
+        script += "x\n";
+    }
+    make_run_dir(script + "600s END\n");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const int capacity = fcntl(fds[0], F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    const std::string w = std::to_string(fds[1]);
+    ChildProcess program;
+    ASSERT_TRUE(program.start(
+        "/bin/sh", {"-c", "exec \"$0\" \"$@\" 2>&" + w + " " + w + ">&-", kelvara, "-m", "-r"},
+        dir.path(), program_env(display.name())));
+    close(fds[1]);
+    auto held = [&] {
+        int queued = 0;
+        return ioctl(fds[0], FIONREAD, &queued) == 0 && queued > capacity - 4096;
+    };
+    EXPECT_TRUE(wait_until([&] { return held() || !program.running(); }, deadline_ms));
+    ASSERT_TRUE(program.running());
+    ASSERT_TRUE(program.send_signal(SIGTERM));
+    EXPECT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
+    EXPECT_EQ(program.status(), 255);
+    EXPECT_NE(read_file(dir.file("korvite.log")).find(signal_message(SIGTERM) + "\n\n"),
+              std::string::npos);
+    close(fds[0]);
+}
+
 // A link at a frame's name, planted or unpacked with the data, is replaced by
 // the frame; the file it names is never written, nor made when it is missing.
 // A frame that cannot be written whole leaves the link as it was.
@@ -1220,39 +1432,115 @@ TEST_F(KelvaraRun, FramesReplaceLinksAtTheirNames) {
     EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
 }
 
-// A link planted at a log's name would carry the run's messages into the file
-// it names. Not even the first message, the configuration's, goes through it.
-TEST_F(KelvaraRun, PlantedLogLinkIsNotFollowed) {
+// The name is a regular file with no other name (no hard link elsewhere).
+testing::AssertionResult own_regular_file(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        return testing::AssertionFailure() << path << " is no regular file of its own";
+    }
+    return testing::AssertionSuccess();
+}
+
+// Whatever is at a log's name before the run (a link, symbolic or hard, to
+// another file, or a FIFO) is replaced by the run's own log before its first
+// line: the other file gets nothing, nothing waits, and the log holds the
+// run from its first line, the configuration's warning included.
+TEST_F(KelvaraRun, WhateverIsAtTheLogsNamesIsReplacedBeforeTheFirstLine) {
     TempDir outside;
     const std::string victim = outside.file("victim.txt");
-    write_file(victim, "keep\n");
+    struct Kind {
+        const char* name;
+        void (*plant)(const std::string& victim, const std::string& path);
+    };
+    const Kind kinds[] = {
+        {"a symbolic link",
+         [](const std::string& v, const std::string& p) { fs::create_symlink(v, p); }},
+        {"a hard link",
+         [](const std::string& v, const std::string& p) { fs::create_hard_link(v, p); }},
+        {"a FIFO",
+         [](const std::string&, const std::string& p) {
+             ASSERT_TRUE(make_special_file(p, SpecialFile::fifo));
+         }},
+    };
     for (bool config : {false, true}) {
-        SCOPED_TRACE(config ? "a whole run" : "no configuration");
-        renew(dir);
-        make_run_dir("0 START_PART nosuchpart\n200 END\n");
-        if (!config) {
-            fs::remove(dir.file("korvite.conf"));
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(k.name) + (config ? ", a whole run" : ", no configuration"));
+            renew(dir);
+            make_run_dir("0 START_PART nosuchpart\n200 END\n");
+            // A configuration whose last line has no line end: its warning is
+            // the first line, before the context starts.
+            std::string conf = gl_test_config(320, 240);
+            conf.pop_back();
+            write_file(dir.file("korvite.conf"), conf);
+            if (!config) {
+                fs::remove(dir.file("korvite.conf"));
+            }
+            write_file(victim, "keep\n");
+            k.plant(victim, dir.file("korvite.log"));
+            k.plant(victim, dir.file("gl_ext.log"));
+            RunResult r =
+                run_program(kelvara, {"-r", "-m"}, dir.path(), program_env(), hang_limit_ms);
+            EXPECT_TRUE(kept(victim));
+            EXPECT_EQ(r.err.find(".log for writing"), std::string::npos) << r.err;
+            // Read only when a file of its own: a FIFO left there would wait.
+            const testing::AssertionResult log_ok = own_regular_file(dir.file("korvite.log"));
+            const testing::AssertionResult ext_ok =
+                config ? own_regular_file(dir.file("gl_ext.log")) : testing::AssertionSuccess();
+            EXPECT_TRUE(log_ok);
+            EXPECT_TRUE(ext_ok);
+            if (!log_ok || !ext_ok) {
+                continue;
+            }
+            const std::string log = read_file(dir.file("korvite.log"));
+            if (!config) {
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(log, "E: load_graphics_context_config: could not load config file\n"
+                               "E: load_graphics_context_config: korvite.conf: No such file or "
+                               "directory\n");
+                continue;
+            }
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(log.rfind("W: load_graphics_context_config: the last line of korvite.conf "
+                                "has no line end: the file looks cut short\nI: Initializing SDL\n",
+                                0),
+                      0u)
+                << log;
+            EXPECT_NE(log.find("I: Rendering System Information:"), std::string::npos);
+            EXPECT_NE(read_file(dir.file("gl_ext.log")).find("Supported extensions:"),
+                      std::string::npos);
         }
-        fs::create_symlink(victim, dir.file("korvite.log"));
-        fs::create_symlink(victim, dir.file("gl_ext.log"));
-        RunResult r = run({"-r", "-m"});
-        EXPECT_TRUE(kept(victim));
-        if (!config) {
-            EXPECT_EQ(r.status, 1);
-            EXPECT_TRUE(has_line(r.err, "W: could not open korvite.log for writing")) << r.err;
-            EXPECT_TRUE(
-                has_line(r.err, "E: load_graphics_context_config: could not load config file"))
-                << r.err;
-            continue;
-        }
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_FALSE(fs::is_symlink(dir.file("korvite.log")));
-        EXPECT_FALSE(fs::is_symlink(dir.file("gl_ext.log")));
-        EXPECT_NE(read_file(dir.file("korvite.log")).find("I: Rendering System Information:"),
-                  std::string::npos);
-        EXPECT_NE(read_file(dir.file("gl_ext.log")).find("Supported extensions:"),
-                  std::string::npos);
     }
+}
+
+// A log that cannot be replaced (a FIFO in a directory the user may not
+// write) is said once, and the run goes on without it; nothing waits.
+TEST_F(KelvaraRun, LogThatCannotBeMadeIsSaidOnce) {
+    PrivateDisplay open_display;
+    ASSERT_FALSE(open_display.name().empty());
+    make_run_dir("0 START_PART nosuchpart\n200 END\n");
+    ASSERT_TRUE(make_special_file(dir.file("korvite.log"), SpecialFile::fifo));
+    fs::permissions(dir.file("korvite.log"), fs::perms::all & ~fs::perms::owner_exec &
+                                                 ~fs::perms::group_exec & ~fs::perms::others_exec);
+    open_to_all(image_data());
+    // Entered and read by every user, written by none (root aside).
+    const fs::perms read_and_enter = fs::perms::owner_read | fs::perms::owner_exec |
+                                     fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir.path(), read_and_enter);
+    const std::vector<std::string> line = as_reader(kelvara, {"-m"});
+    RunResult r = run_program(line[0], std::vector<std::string>(line.begin() + 1, line.end()),
+                              dir.path(), program_env(open_display.name()), hang_limit_ms);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string warning = "W: could not open korvite.log for writing\n";
+    const std::size_t first = r.err.find(warning);
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
+    EXPECT_TRUE(has_line(r.err, "E: error in demoscript command execution!")) << r.err;
+    EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("korvite.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // The files of the start-up whose absence stops it stop it the same way when
