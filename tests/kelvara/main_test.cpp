@@ -84,6 +84,41 @@ bool has_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
 
+// The seconds of the program's "ran for" line (minutes:seconds or seconds);
+// -1 without one.
+int ran_for_seconds(const std::string& out) {
+    const std::string prefix = "ran for ";
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        const std::string rest = line.substr(prefix.size());
+        unsigned minutes = 0, seconds = 0;
+        if (std::sscanf(rest.c_str(), "%u:%u", &minutes, &seconds) == 2) {
+            return static_cast<int>(minutes * 60 + seconds);
+        }
+        if (std::sscanf(rest.c_str(), "%u", &seconds) == 1 &&
+            rest == std::to_string(seconds) + " seconds") {
+            return static_cast<int>(seconds);
+        }
+    }
+    return -1;
+}
+
+// The run reported itself, with a run time within the process's life. The
+// run timer starts at the end of the start-up, so even a short run may count
+// whole seconds on a loaded machine.
+testing::AssertionResult ran_within(const std::string& out, long lasted_ms) {
+    const int ran = ran_for_seconds(out);
+    if (ran < 0 || ran > lasted_ms / 1000) {
+        return testing::AssertionFailure()
+               << "no run time within the " << lasted_ms << " ms the process lived in:\n"
+               << out;
+    }
+    return testing::AssertionSuccess();
+}
+
 std::vector<std::string> shots_in(const std::string& dir) {
     std::vector<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
@@ -320,11 +355,12 @@ TEST_F(KelvaraRun, SequenceModeWritesOneFramePerStepUntilTheScriptEnds) {
         EXPECT_TRUE(has_line(r.err, "E: demoscript:1: 0 START_PART nosuchpart")) << r.err;
         // The statistics come last, the average line first.
         std::size_t avg = r.out.find("average frame time: ");
-        std::size_t ran = r.out.find("ran for 0 seconds\n");
+        std::size_t ran = r.out.rfind("\nran for ");
         ASSERT_NE(avg, std::string::npos) << r.out;
         ASSERT_NE(ran, std::string::npos) << r.out;
         EXPECT_LT(avg, ran);
-        EXPECT_EQ(ran + std::string("ran for 0 seconds\n").size(), r.out.size()) << r.out;
+        EXPECT_EQ(r.out.find('\n', ran + 1), r.out.size() - 1) << r.out;
+        EXPECT_TRUE(ran_within(r.out, r.lasted_ms));
     }
 }
 
@@ -530,7 +566,7 @@ TEST_F(KelvaraRun, EndOfTheMusicEndsTheProgram) {
                   c.music_ends)
             << r.err;
         EXPECT_NE(r.out.find("average frame time: "), std::string::npos) << r.out;
-        EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+        EXPECT_TRUE(ran_within(r.out, r.lasted_ms));
         const std::string music = "I: music: first buffer at demo time ";
         std::string line;
         std::istringstream lines(r.out);
@@ -839,28 +875,6 @@ TEST_F(KelvaraScreenshot, ShotPastTheFileSizeLimitLeavesTheLinkAsItWas) {
 // Long enough that only a program that hangs is still running after it.
 constexpr int hang_limit_ms = 30000;
 
-// The seconds of the program's "ran for" line (minutes:seconds or seconds);
-// -1 without one.
-int ran_for_seconds(const std::string& out) {
-    const std::string prefix = "ran for ";
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(prefix, 0) != 0) {
-            continue;
-        }
-        const std::string rest = line.substr(prefix.size());
-        unsigned minutes = 0, seconds = 0;
-        if (std::sscanf(rest.c_str(), "%u:%u", &minutes, &seconds) == 2) {
-            return static_cast<int>(minutes * 60 + seconds);
-        }
-        if (std::sscanf(rest.c_str(), "%u", &seconds) == 1 &&
-            rest == std::to_string(seconds) + " seconds") {
-            return static_cast<int>(seconds);
-        }
-    }
-    return -1;
-}
-
 std::string signal_message(int sig) {
     return "E: It seems this is the end... caught signal " + std::to_string(sig) + ", exiting...";
 }
@@ -1038,7 +1052,7 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
         EXPECT_TRUE(has_line(r.err, c.message)) << r.err;
         EXPECT_EQ(r.err.find("Image saving error", first + 1), std::string::npos) << r.err;
         EXPECT_EQ(shots_in(dir.path()), std::vector<std::string>{});
-        EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+        EXPECT_TRUE(ran_within(r.out, r.lasted_ms));
     }
 }
 
@@ -1142,19 +1156,17 @@ TEST_F(KelvaraAlone, SignalAtAnyMomentOfTheStartUpEndsTheRunWith255) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             ASSERT_TRUE(program.send_signal(sig)) << "the program ended before the signal";
             ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
-            const auto lasted = std::chrono::steady_clock::now() - started;
+            const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
             if (program.status() == -1 && program.out().empty() && program.err().empty() &&
                 !file_exists(dir.file("korvite.log"))) {
                 continue; // before main
             }
             EXPECT_EQ(program.status(), 255) << program.err();
             EXPECT_TRUE(has_line(program.err(), signal_message(sig))) << program.err();
-            // The run reports itself: its run time, which a loaded machine may
-            // have let start before the signal, is within the process's life.
-            const int ran = ran_for_seconds(program.out());
-            EXPECT_GE(ran, 0) << program.out();
-            EXPECT_LE(ran, std::chrono::duration_cast<std::chrono::seconds>(lasted).count())
-                << program.out();
+            // A loaded machine may have let the run timer start before the
+            // signal.
+            EXPECT_TRUE(ran_within(program.out(), lasted.count()));
         }
     }
 }
@@ -1327,6 +1339,7 @@ TEST_F(KelvaraAlone, RequestDuringTheOrdinaryEndingIsServedAtItsEnd) {
         // SDL_Quit, in the exit handler, goes on once the file is there.
         const std::string go = dir.file("go");
         ChildProcess program;
+        const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(program.start(kelvara, {"-m", "-r"}, dir.path(),
                                   shim_env(display.name(), "KELVARA_SHIM_WAIT=SDL_Quit:" + go)));
         ASSERT_TRUE(wait_until(
@@ -1345,7 +1358,13 @@ TEST_F(KelvaraAlone, RequestDuringTheOrdinaryEndingIsServedAtItsEnd) {
         EXPECT_EQ(program.status(), c.status) << program.err();
         EXPECT_EQ(shots_in(dir.path()).size(), 5u);
         EXPECT_TRUE(whole_frames(dir.path()));
-        EXPECT_EQ(has_line(program.out(), "ran for 0 seconds"), c.reported) << program.out();
+        const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        if (c.reported) {
+            EXPECT_TRUE(ran_within(program.out(), lasted.count()));
+        } else {
+            EXPECT_EQ(ran_for_seconds(program.out()), -1) << program.out();
+        }
         const std::string err = program.err();
         if (c.requests.size() == 1) {
             EXPECT_TRUE(has_line(err, signal_message(SIGTERM))) << err;
@@ -1537,7 +1556,7 @@ TEST_F(KelvaraRun, LogThatCannotBeMadeIsSaidOnce) {
     EXPECT_NE(first, std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
     EXPECT_TRUE(has_line(r.err, "E: error in demoscript command execution!")) << r.err;
-    EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+    EXPECT_TRUE(ran_within(r.out, r.lasted_ms));
     struct stat st;
     ASSERT_EQ(lstat(dir.file("korvite.log").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -1727,7 +1746,7 @@ TEST_F(KelvaraRun, RenderingOfADamagedScriptEndsWithStatus1) {
             EXPECT_EQ(shots_in(dir.path()).size(), static_cast<std::size_t>(c.frames));
         }
         EXPECT_TRUE(whole_frames(dir.path()));
-        EXPECT_TRUE(has_line(r.out, "ran for 0 seconds")) << r.out;
+        EXPECT_TRUE(ran_within(r.out, r.lasted_ms));
     }
 }
 

@@ -157,12 +157,15 @@ std::string ChildProcess::err() const {
 
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
                       const std::string& dir, const std::vector<std::string>& env, int timeout_ms) {
+    const Clock::time_point started = Clock::now();
     ChildProcess child;
     if (!child.start(exe, args, dir, env)) {
-        return {-1, "", "", 0};
+        return {-1, "", "", 0, 0};
     }
     EXPECT_TRUE(child.wait(timeout_ms)) << exe << " still ran after " << timeout_ms << " ms";
-    return {child.status(), child.out(), child.err(), child.peak_rss_kb()};
+    const auto lasted = std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - started);
+    return {child.status(), child.out(), child.err(), child.peak_rss_kb(),
+            static_cast<long>(lasted.count())};
 }
 
 bool wait_until(const std::function<bool()>& condition, int timeout_ms) {

@@ -60,6 +60,7 @@ struct RunResult {
     std::string out;
     std::string err;
     long peak_rss_kb;
+    long lasted_ms; // from just before the start to just after the end
 };
 RunResult run_program(const std::string& exe, const std::vector<std::string>& args,
                       const std::string& dir, const std::vector<std::string>& env = {},
