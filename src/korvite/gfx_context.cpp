@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +105,27 @@ void say_at_once(int sig) {
         " while shutting down, exiting at once\n");
 }
 
+// The thread that installed the handlers: the program's main thread, the
+// only one that saves frames.
+pthread_t main_thread;
+
+// A path that ends the process at once removes the unfinished frame, and
+// from another thread (a signal sent to the process may land on any, a fault
+// may strike in the driver's) that removal would race the frame's creation.
+// There the signal goes on to the main thread, and this thread waits for the
+// end it brings; should the main thread never take it (stuck in the kernel),
+// the process ends all the same.
+void hand_to_main_thread(int sig) {
+    if (pthread_equal(pthread_self(), main_thread)) {
+        return;
+    }
+    pthread_kill(main_thread, sig);
+    struct timespec left = {last_write_seconds + 1, 0};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+    _exit(255);
+}
+
 [[noreturn]] void end_at_once() {
     remove_unfinished_image();
     _exit(255);
@@ -128,7 +150,8 @@ void arm_last_timer() {
 // stuck in a call that does not return (an open of a FIFO, the read of a huge
 // file); after one, the tear-down is (an X server that does not answer). It
 // ends here, without the rest.
-void deadline_handler(int) {
+void deadline_handler(int sig) {
+    hand_to_main_thread(sig);
     arm_last_timer();
     if (!reported.exchange(true)) {
         say_signal(pending_signal);
@@ -160,12 +183,14 @@ void termination_handler(int sig) {
     const int now = stage;
     int none = 0;
     if (now == ended) {
+        hand_to_main_thread(sig);
         arm_last_timer();
         say_signal(sig);
         end_at_once();
     }
     if (!pending_signal.compare_exchange_strong(none, sig)) {
         if (now != running) {
+            hand_to_main_thread(sig);
             arm_last_timer();
             say_at_once(sig);
             end_at_once();
@@ -182,6 +207,7 @@ void termination_handler(int sig) {
 // process ends here: no tear-down and no exit handlers, which would free,
 // lock or draw through it.
 void fault_handler(int sig) {
+    hand_to_main_thread(sig);
     arm_last_timer();
     if (fault_seen.test_and_set() || stage != running) {
         say_at_once(sig);
@@ -233,6 +259,7 @@ bool start_gl() {
 
 // SIGSEGV, SIGILL, SIGTERM, SIGFPE and SIGINT, in this order, then SIGHUP.
 void install_signal_handlers() {
+    main_thread = pthread_self();
     struct sigaction fault = {};
     fault.sa_handler = fault_handler;
     sigemptyset(&fault.sa_mask);

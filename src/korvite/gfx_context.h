@@ -26,7 +26,8 @@ void destroy_graphics_context();
 // A fault ends the process where it struck: the message, an unfinished image
 // file removed, status 255, and nothing else (no tear-down, no exit handlers),
 // since the code it interrupted (the allocator's, Xlib's) cannot be entered
-// again.
+// again. Whatever thread a signal lands on, the main thread, which saves the
+// frames, is the one that ends the process at once.
 void install_signal_handlers();
 
 // A safe point: when a termination signal has arrived, reports it, tears the

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <set>
 #include <string>
 #include <sys/random.h>
@@ -77,14 +78,24 @@ std::FILE* create_beside(const char* path) {
         for (int i = 0; i < 6; i++) {
             suffix[i] = letters[random[i] % (sizeof letters - 1)];
         }
+        // The file and its record are made as one step: a signal that ends
+        // the process at once removes the file recorded, so none may come
+        // in between.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &old);
         int fd = open(unfinished_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int reason = errno;
+        if (fd >= 0) {
+            unfinished = 1;
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
         if (fd < 0) {
-            if (errno == EEXIST) {
+            if (reason == EEXIST) {
                 continue;
             }
             return nullptr;
         }
-        unfinished = 1;
         std::FILE* fp = fdopen(fd, "wb");
         if (!fp) {
             close(fd);

@@ -4,6 +4,7 @@
 // saved file.
 #include "datagen.h"
 #include "frame_files.h"
+#include "run_data.h"
 #include "support/child_process.h"
 #include "support/gl_fixture.h"
 #include "support/private_display.h"
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int deadline_ms = 60000;
 
 // Saves the curve file in the editor, unchanged: the editor loads it, the
 // file is removed, and the s key writes it again where it was (the editor
@@ -50,16 +49,16 @@ void save_in_editor(const std::string& dir, const std::string& name) {
             }
             return !window.empty() || !editor.running();
         },
-        deadline_ms);
+        run_deadline_ms);
     ASSERT_FALSE(window.empty()) << editor.err();
     const std::string path = dir + "/" + name;
     ASSERT_EQ(std::remove(path.c_str()), 0);
 
     xdotool({"windowfocus", window});
     ASSERT_EQ(xdotool({"key", "s"}).status, 0);
-    ASSERT_TRUE(wait_until([&] { return file_exists(path); }, deadline_ms));
+    ASSERT_TRUE(wait_until([&] { return file_exists(path); }, run_deadline_ms));
     ASSERT_EQ(xdotool({"key", "q"}).status, 0);
-    ASSERT_TRUE(editor.wait(deadline_ms));
+    ASSERT_TRUE(editor.wait(run_deadline_ms));
     EXPECT_EQ(editor.status(), 0);
     EXPECT_EQ(editor.out(), "1 curves saved.\n");
     EXPECT_EQ(editor.err(), "");
@@ -88,7 +87,7 @@ TEST(CurveRoundTrip, DemoPlaysTheTitleAlongACurveSavedInTheEditor) {
             ASSERT_EQ(std::remove(curve.c_str()), 0);
         }
         RunResult r =
-            run_program(KELVARA_EXE, {"-r", "-m", "-f", "2"}, dir.path(), {}, deadline_ms);
+            run_program(KELVARA_EXE, {"-r", "-m", "-f", "2"}, dir.path(), {}, run_deadline_ms);
         ASSERT_EQ(r.status, 0) << r.err;
         const bool curve_error =
             r.err.find("E: failed to open file data/curve00") != std::string::npos;

@@ -1,7 +1,7 @@
 // Damaged data that the programs must not take in silence, run as a user runs
 // them: a music track cut short, a cut JPEG that start-up decodes twice, and
 // a start without a display.
-#include "datagen.h"
+#include "run_data.h"
 #include "support/child_process.h"
 #include "support/gl_fixture.h"
 #include "support/temp_dir.h"
@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,29 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string kelvara = KELVARA_EXE;
 const std::string splinepad = SPLINEPAD_EXE;
-constexpr int deadline_ms = 60000;
 const char* const music_name = "data/music/tidemoor.ogg";
-
-// The loading screen's image and the two small ones the runs list, generated
-// once per test process.
-const std::string& image_data() {
-    static std::unique_ptr<TempDir> dir;
-    if (!dir) {
-        dir = std::make_unique<TempDir>();
-        const std::vector<std::string> wanted = {"data/img/loading.jpg", "data/img/spark.png",
-                                                 "data/img/star.png"};
-        bool ok = generate_data(dir->path(), 2, [&](const std::string& path) {
-            for (const std::string& w : wanted) {
-                if (path == w) {
-                    return true;
-                }
-            }
-            return false;
-        });
-        EXPECT_TRUE(ok) << "the images could not be generated";
-    }
-    return dir->path();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -96,7 +73,7 @@ protected:
     }
 
     RunResult run(const std::vector<std::string>& args) {
-        return run_program(kelvara, args, dir.path(), {}, deadline_ms);
+        return run_program(kelvara, args, dir.path(), {}, run_deadline_ms);
     }
 
     TempDir dir;
@@ -226,7 +203,7 @@ TEST_F(DamagedData, NoDisplayEndsTheProgramsWithSdlsReason) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.env;
         args.push_back(c.exe);
-        RunResult r = run_program("/usr/bin/env", args, dir.path(), {}, deadline_ms);
+        RunResult r = run_program("/usr/bin/env", args, dir.path(), {}, run_deadline_ms);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ((r.out + r.err).find('\x1b'), std::string::npos) << "escape sequences written";
         const std::vector<std::string> err = lines_of(r.err);

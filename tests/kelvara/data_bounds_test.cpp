@@ -3,7 +3,7 @@
 // read to its format's own end, and the run costs no more than twice a
 // normal run's peak memory. The models and the shader are read at start-up
 // (every part builds its scene there) and when the script's overlay starts.
-#include "datagen.h"
+#include "run_data.h"
 #include "support/child_process.h"
 #include "support/gl_fixture.h"
 #include "support/temp_dir.h"
@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,28 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kelvara = KELVARA_EXE;
-// Only a hang-catcher: a loaded machine under the sanitizers is slow.
-constexpr int run_deadline_ms = 600000;
 const std::int64_t two_gb = std::int64_t(2) << 30;
 const char* const model = "data/geom/duck.3ds";
 const char* const shader = "data/sdr/xfade.glsl";
-
-// The whole data set but the music, which -m leaves unplayed; made once per
-// test process.
-const std::string& demo_data() {
-    static std::unique_ptr<TempDir> dir;
-    if (!dir) {
-        dir = std::make_unique<TempDir>();
-        EXPECT_TRUE(generate_data(dir->path(), 4, [](const std::string& path) {
-            return path.rfind("data/music/", 0) != 0;
-        })) << "the data set could not be generated";
-    }
-    return dir->path();
-}
-
-bool has_line(const std::string& text, const std::string& line) {
-    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-}
 
 void put32(std::string* bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {

@@ -5,6 +5,7 @@
 #include "frame_files.h"
 #include "image_writer.h"
 #include "korvite/gfx_context.h"
+#include "run_data.h"
 #include "support/child_process.h"
 #include "support/gl_fixture.h"
 #include "support/private_display.h"
@@ -22,7 +23,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -47,30 +47,6 @@ const char* const help_text =
     "-h\tthis help screen\n"
     "\n";
 const char* const window_title = "Orvane Demos :: Kelvara";
-// Only a hang-catcher, as in temple_run_test.cpp: a run of a few seconds
-// alone took over a minute under the sanitizers beside other test runs.
-constexpr int deadline_ms = 600000;
-
-// The images the runs load, generated once per test process.
-const std::string& image_data() {
-    static std::unique_ptr<TempDir> dir;
-    if (!dir) {
-        dir = std::make_unique<TempDir>();
-        const std::vector<std::string> wanted = {"data/img/loading.jpg", "data/img/spark.png",
-                                                 "data/img/star.png"};
-        bool ok = generate_data(dir->path(), 2, [&](const std::string& path) {
-            for (const std::string& w : wanted) {
-                if (path == w) {
-                    return true;
-                }
-            }
-            return false;
-        });
-        EXPECT_TRUE(ok) << "the images could not be generated";
-    }
-    return dir->path();
-}
-
 // The environment entries added for the program.
 std::vector<std::string> program_env(const std::string& display = "") {
     std::vector<std::string> env;
@@ -78,10 +54,6 @@ std::vector<std::string> program_env(const std::string& display = "") {
         env.push_back("DISPLAY=" + display);
     }
     return env;
-}
-
-bool has_line(const std::string& text, const std::string& line) {
-    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
 
 // The seconds of the program's "ran for" line (minutes:seconds or seconds);
@@ -216,7 +188,7 @@ protected:
     }
 
     RunResult run(const std::vector<std::string>& args) {
-        return run_program(kelvara, args, dir.path(), program_env(), deadline_ms);
+        return run_program(kelvara, args, dir.path(), program_env(), run_deadline_ms);
     }
 
     // Runs the program as the user that unreadable files are unreadable to
@@ -227,7 +199,7 @@ protected:
         open_to_all(image_data());
         const std::vector<std::string> line = as_reader(kelvara, args);
         return run_program(line[0], std::vector<std::string>(line.begin() + 1, line.end()),
-                           dir.path(), program_env(display), deadline_ms);
+                           dir.path(), program_env(display), run_deadline_ms);
     }
 
     TempDir dir;
@@ -607,7 +579,7 @@ protected:
                            std::string::npos ||
                        !program.running();
             },
-            deadline_ms));
+            run_deadline_ms));
         ASSERT_TRUE(program.running()) << program.err();
         window = find_window();
         ASSERT_NE(window, 0ul);
@@ -641,7 +613,7 @@ protected:
                 return window && window_pixel(display.name(), window, x, y, &seen) &&
                        close(seen, rgb);
             },
-            deadline_ms);
+            run_deadline_ms);
         if (ok) {
             return testing::AssertionSuccess();
         }
@@ -651,7 +623,7 @@ protected:
     // Runs xdotool on the private display; its standard output.
     std::string xdotool(const std::vector<std::string>& args) {
         RunResult r = run_program("/usr/bin/xdotool", args, dir.path(),
-                                  {"DISPLAY=" + display.name()}, deadline_ms);
+                                  {"DISPLAY=" + display.name()}, run_deadline_ms);
         EXPECT_EQ(r.status, 0) << r.err;
         return r.out;
     }
@@ -660,12 +632,12 @@ protected:
     unsigned long find_window() {
         RunResult r = run_program("/usr/bin/xdotool",
                                   {"search", "--name", std::string("^") + window_title + "$"},
-                                  dir.path(), {"DISPLAY=" + display.name()}, deadline_ms);
+                                  dir.path(), {"DISPLAY=" + display.name()}, run_deadline_ms);
         return r.status == 0 ? std::strtoul(r.out.c_str(), nullptr, 10) : 0;
     }
 
     void expect_clean_end() {
-        ASSERT_TRUE(program.wait(deadline_ms)) << "the program did not end";
+        ASSERT_TRUE(program.wait(run_deadline_ms)) << "the program did not end";
         EXPECT_EQ(program.status(), 0) << program.err();
         std::string out = program.out();
         EXPECT_NE(out.find("average frame time: "), std::string::npos) << out;
@@ -765,7 +737,7 @@ protected:
     // window's picture at every eighth pixel of every eighth row.
     testing::AssertionResult shot_shows_the_window(const std::string& name) {
         const std::string path = dir.file(name);
-        if (!wait_until([&] { return file_exists(path) && whole_frame(path); }, deadline_ms)) {
+        if (!wait_until([&] { return file_exists(path) && whole_frame(path); }, run_deadline_ms)) {
             return testing::AssertionFailure() << name << " was not written whole";
         }
         const Frame f = load_frame(path);
@@ -818,7 +790,7 @@ TEST_F(KelvaraScreenshot, ShotThatCannotBeWrittenLeavesTheDemoRunning) {
     press("grave");
     const std::string message =
         "Image saving error: could not open file korvite_shot0000.tga for writing";
-    ASSERT_TRUE(wait_until([&] { return has_line(program.err(), message); }, deadline_ms))
+    ASSERT_TRUE(wait_until([&] { return has_line(program.err(), message); }, run_deadline_ms))
         << program.err();
     ASSERT_TRUE(program.running());
     press("grave");
@@ -862,7 +834,7 @@ TEST_F(KelvaraScreenshot, ShotPastTheFileSizeLimitLeavesTheLinkAsItWas) {
     press("grave");
     const std::string message =
         "Image saving error: could not write file korvite_shot0000.tga: File too large";
-    ASSERT_TRUE(wait_until([&] { return has_line(program.err(), message); }, deadline_ms))
+    ASSERT_TRUE(wait_until([&] { return has_line(program.err(), message); }, run_deadline_ms))
         << program.err();
     ASSERT_TRUE(program.running());
     EXPECT_EQ(fs::read_symlink(dir.file("korvite_shot0000.tga")), victim);
@@ -879,6 +851,12 @@ std::string signal_message(int sig) {
     return "E: It seems this is the end... caught signal " + std::to_string(sig) + ", exiting...";
 }
 
+// A fault's message is written where the fault struck, which may be inside a
+// line half written: it then ends that line's first part.
+bool reports_fault(const std::string& err, int sig) {
+    return err.find(signal_message(sig) + "\n") != std::string::npos;
+}
+
 // Starts the program and waits until OpenGL has started, so that its signal
 // handlers are installed.
 testing::AssertionResult start_until_gl(ChildProcess& program, const std::string& dir,
@@ -893,7 +871,7 @@ testing::AssertionResult start_until_gl(ChildProcess& program, const std::string
                        std::string::npos ||
                    !program.running();
         },
-        deadline_ms);
+        run_deadline_ms);
     if (!started || !program.running()) {
         return testing::AssertionFailure() << "the program did not start: " << program.err();
     }
@@ -968,16 +946,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, KelvaraSignal,
 // A fault may strike anywhere, the allocator and Xlib included, so nothing
 // may enter that code again: at every moment the program ends where the
 // fault struck, with the message and 255, whole frames only, and neither the
-// tear-down nor the exit handlers (no statistics).
+// tear-down nor the exit handlers (no statistics). Every other run it strikes
+// in a thread other than the main one (the driver's), beside a frame being
+// saved.
 TEST_F(KelvaraFault, FaultSignalEndsTheProgramWith255) {
     ASSERT_FALSE(display.name().empty());
     std::mt19937 seeded(11);
     std::uniform_int_distribution<int> delay_ms(0, 1500);
     for (bool render : {false, true}) {
-        for (int run = 0; run < 10; run++) {
+        for (int run = 0; run < 20; run++) {
             const int delay = delay_ms(seeded);
+            const bool other_thread = run % 2 == 1;
+            const unsigned int pick = seeded();
             SCOPED_TRACE(std::string(render ? "-r" : "real time") + ", " + std::to_string(delay) +
-                         " ms");
+                         " ms" + (other_thread ? ", another thread" : ""));
             renew(dir);
             make_run_dir("600s END\n");
             ChildProcess program;
@@ -987,10 +969,17 @@ TEST_F(KelvaraFault, FaultSignalEndsTheProgramWith255) {
             }
             ASSERT_TRUE(start_until_gl(program, dir.path(), args, display.name()));
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-            ASSERT_TRUE(program.send_signal(SIGSEGV));
+            const std::vector<pid_t> tids = program.threads();
+            if (other_thread) {
+                ASSERT_GT(tids.size(), 1u) << "the program runs one thread";
+                ASSERT_TRUE(
+                    program.send_signal_to_thread(tids[1 + pick % (tids.size() - 1)], SIGSEGV));
+            } else {
+                ASSERT_TRUE(program.send_signal(SIGSEGV));
+            }
             ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the fault";
             EXPECT_EQ(program.status(), 255) << program.err();
-            EXPECT_TRUE(has_line(program.err(), signal_message(SIGSEGV))) << program.err();
+            EXPECT_TRUE(reports_fault(program.err(), SIGSEGV)) << program.err();
             EXPECT_EQ(program.out().find("ran for"), std::string::npos) << program.out();
             EXPECT_EQ(read_file(dir.file("korvite.log")).find("shutting down"), std::string::npos);
             EXPECT_TRUE(whole_frames(dir.path()));
@@ -1045,7 +1034,8 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
             fs::permissions(image_data(), read_and_enter | fs::perms::owner_write);
             fs::permissions(dir.path(), read_and_enter);
         }
-        RunResult r = run_program(c.exe, c.args, dir.path(), program_env(c.display), deadline_ms);
+        RunResult r =
+            run_program(c.exe, c.args, dir.path(), program_env(c.display), run_deadline_ms);
         fs::permissions(dir.path(), fs::perms::owner_all);
         EXPECT_EQ(r.status, 1) << r.err;
         std::size_t first = r.err.find("Image saving error");
@@ -1076,7 +1066,7 @@ TEST_F(KelvaraRun, DirectoryInPlaceOfTheListOrTheScriptIsAMissingFile) {
     const std::string line = "E: couldn't open demo script demoscript: Is a directory";
     EXPECT_TRUE(wait_until(
         [&] { return read_file(dir.file("korvite.log")).find(line) != std::string::npos; },
-        deadline_ms));
+        run_deadline_ms));
     ASSERT_TRUE(program.running()) << program.err();
     ASSERT_TRUE(program.send_signal(SIGTERM));
     ASSERT_TRUE(program.wait(hang_limit_ms));
@@ -1183,7 +1173,7 @@ TEST_F(KelvaraRun, StandardOutputThatNobodyReadsLeavesTheRunWhole) {
     const std::string w = std::to_string(fds[1]);
     RunResult r = run_program(
         "/bin/sh", {"-c", "exec \"$0\" \"$@\" >&" + w + " " + w + ">&-", kelvara, "-r", "-m"},
-        dir.path(), program_env(), deadline_ms);
+        dir.path(), program_env(), run_deadline_ms);
     close(fds[1]);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(shots_in(dir.path()).size(), 5u);
@@ -1220,8 +1210,9 @@ TEST_F(KelvaraAlone, RequestThatNoSafePointServesEndsTheRunAtItsDeadline) {
                                   shim_env(display.name(), "KELVARA_SHIM_BLOCK=" + c.block)));
         const std::string blocking =
             "kelvara_shim: blocking in " + c.block.substr(0, c.block.find(':'));
-        ASSERT_TRUE(wait_until(
-            [&] { return has_line(program.err(), blocking) || !program.running(); }, deadline_ms));
+        ASSERT_TRUE(
+            wait_until([&] { return has_line(program.err(), blocking) || !program.running(); },
+                       run_deadline_ms));
         ASSERT_TRUE(program.send_signal(c.sig)) << program.err();
         ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
         EXPECT_EQ(program.status(), 255) << program.err();
@@ -1238,7 +1229,7 @@ TEST_F(KelvaraAlone, RequestThatNoSafePointServesEndsTheRunAtItsDeadline) {
 // Waits until the program has written the frame file (it is then past its
 // start-up: the exit handler registered, the context valid) or has ended.
 testing::AssertionResult rendered(ChildProcess& program, const std::string& path) {
-    if (!wait_until([&] { return file_exists(path) || !program.running(); }, deadline_ms) ||
+    if (!wait_until([&] { return file_exists(path) || !program.running(); }, run_deadline_ms) ||
         !program.running()) {
         return testing::AssertionFailure() << "no " << path << ": " << program.err();
     }
@@ -1265,7 +1256,9 @@ TEST_F(KelvaraAlone, FaultRunsNoTearDownWhereARequestRunsIt) {
             ASSERT_TRUE(program.send_signal(sig));
             ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
             EXPECT_EQ(program.status(), 255) << program.err();
-            EXPECT_TRUE(has_line(program.err(), signal_message(sig))) << program.err();
+            EXPECT_TRUE(sig == SIGSEGV ? reports_fault(program.err(), sig)
+                                       : has_line(program.err(), signal_message(sig)))
+                << program.err();
             EXPECT_EQ(has_line(program.err(), "kelvara_shim: SDL_Quit"), sig == SIGTERM)
                 << program.err();
         }
@@ -1302,7 +1295,7 @@ TEST_F(KelvaraAlone, TearDownThatNeverEndsIsCutShort) {
                 return has_line(program.err(), "kelvara_shim: blocking in SDL_Quit") ||
                        !program.running();
             },
-            deadline_ms));
+            run_deadline_ms));
         if (c.second) {
             ASSERT_TRUE(program.send_signal(c.second)) << program.err();
         }
@@ -1348,7 +1341,7 @@ TEST_F(KelvaraAlone, RequestDuringTheOrdinaryEndingIsServedAtItsEnd) {
                            std::string::npos ||
                        !program.running();
             },
-            deadline_ms));
+            run_deadline_ms));
         ASSERT_TRUE(program.running()) << program.err();
         for (int sig : c.requests) {
             ASSERT_TRUE(program.send_signal(sig));
@@ -1404,7 +1397,7 @@ TEST_F(KelvaraAlone, StandardErrorThatNobodyReadsHoldsUpNoRequest) {
         int queued = 0;
         return ioctl(fds[0], FIONREAD, &queued) == 0 && queued > capacity - 4096;
     };
-    EXPECT_TRUE(wait_until([&] { return held() || !program.running(); }, deadline_ms));
+    EXPECT_TRUE(wait_until([&] { return held() || !program.running(); }, run_deadline_ms));
     ASSERT_TRUE(program.running());
     ASSERT_TRUE(program.send_signal(SIGTERM));
     EXPECT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
@@ -1440,7 +1433,7 @@ TEST_F(KelvaraRun, FramesReplaceLinksAtTheirNames) {
     make_run_dir("0 START_PART nosuchpart\n200 END\n");
     fs::create_symlink(victim, dir.file("korvite_shot0000.tga"));
     r = run_program("/bin/sh", below_one_frame({"-m", "-r"}), dir.path(), program_env(),
-                    deadline_ms);
+                    run_deadline_ms);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(has_line(
         r.err, "Image saving error: could not write file korvite_shot0000.tga: File too large"))

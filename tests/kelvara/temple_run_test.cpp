@@ -2,9 +2,9 @@
 // (-r -m -f 2), run as a child process: the temple part's frames show the
 // temple where its camera puts it, and its greetings only add light where
 // their image has lettering.
-#include "datagen.h"
 #include "frame_files.h"
 #include "image_writer.h"
+#include "run_data.h"
 #include "support/child_process.h"
 #include "support/gl_fixture.h"
 #include "support/temp_dir.h"
@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,21 +26,6 @@ namespace fs = std::filesystem;
 
 const std::string kelvara = KELVARA_EXE;
 constexpr int win_w = 320, win_h = 240;
-// Only a hang-catcher: a loaded machine under the sanitizers is slow.
-constexpr int run_deadline_ms = 600000;
-
-// The whole data set but the music, which -m leaves unplayed; made once per
-// test process.
-const std::string& demo_data() {
-    static std::unique_ptr<TempDir> dir;
-    if (!dir) {
-        dir = std::make_unique<TempDir>();
-        EXPECT_TRUE(generate_data(dir->path(), 4, [](const std::string& path) {
-            return path.rfind("data/music/", 0) != 0;
-        })) << "the data set could not be generated";
-    }
-    return dir->path();
-}
 
 // The run's directory: the generated data, script and configuration, at a
 // 4:3 window.

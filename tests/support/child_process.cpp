@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -122,6 +124,25 @@ bool ChildProcess::running() {
 
 bool ChildProcess::send_signal(int sig) {
     return running() && kill(pid_, sig) == 0;
+}
+
+std::vector<pid_t> ChildProcess::threads() {
+    std::vector<pid_t> tids;
+    if (!running()) {
+        return tids;
+    }
+    std::error_code ec;
+    for (const auto& e :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+        tids.push_back(static_cast<pid_t>(std::stol(e.path().filename().string())));
+    }
+    // The main thread's id is the process's.
+    std::stable_partition(tids.begin(), tids.end(), [this](pid_t t) { return t == pid_; });
+    return tids;
+}
+
+bool ChildProcess::send_signal_to_thread(pid_t tid, int sig) {
+    return running() && syscall(SYS_tgkill, pid_, tid, sig) == 0;
 }
 
 bool ChildProcess::wait(int timeout_ms) {

@@ -34,6 +34,12 @@ public:
     bool running();
     // Sends the signal to the program; false when it is not running.
     bool send_signal(int sig);
+    // The ids of the program's threads, its main thread first; empty when it
+    // is not running.
+    std::vector<pid_t> threads();
+    // Sends the signal to one thread of the program, as a fault in that
+    // thread would come; false when the thread is not there.
+    bool send_signal_to_thread(pid_t tid, int sig);
 
     // Its exit status (255 for exit(-1)), or -1 when it was ended by a signal.
     int status() const { return status_; }
