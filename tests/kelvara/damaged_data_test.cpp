@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,15 +24,6 @@ namespace fs = std::filesystem;
 const std::string kelvara = KELVARA_EXE;
 const std::string splinepad = SPLINEPAD_EXE;
 const char* const music_name = "data/music/tidemoor.ogg";
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // The lines that begin with prefix.
 std::vector<std::string> lines_from(const std::string& text, const std::string& prefix) {

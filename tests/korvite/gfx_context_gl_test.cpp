@@ -9,6 +9,7 @@
 #include "support/gl_fixture.h"
 #include "support/gl_pixels.h"
 #include "support/gl_state.h"
+#include "support/temp_dir.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -36,15 +37,6 @@ namespace {
 using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string gl_str(GLenum name) {
     const GLubyte* s = glGetString(name);

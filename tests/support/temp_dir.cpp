@@ -48,6 +48,15 @@ void write_file(const std::string& path, const std::string& contents) {
     out << contents;
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 bool file_exists(const std::string& path) {
     return std::filesystem::exists(path);
 }

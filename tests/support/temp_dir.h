@@ -4,6 +4,7 @@
 #define TESTS_SUPPORT_TEMP_DIR_H
 
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -27,5 +28,8 @@ private:
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);
 bool file_exists(const std::string& path);
+// The lines of a text (a file's, a program's output), without their line
+// ends.
+std::vector<std::string> lines_of(const std::string& text);
 
 #endif
