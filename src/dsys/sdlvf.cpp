@@ -108,8 +108,10 @@ LastPage last_page(std::FILE* fp, std::int64_t end) {
             if (length == 0) {
                 continue;
             }
-            char* in = tries < max_page_tries ? ogg_sync_buffer(&sync, static_cast<long>(length))
-                                              : nullptr;
+            if (tries == max_page_tries) {
+                break;
+            }
+            char* in = ogg_sync_buffer(&sync, static_cast<long>(length));
             if (!in) {
                 tries = max_page_tries;
                 break;

@@ -34,19 +34,16 @@ const char* yes_no(bool b) {
 void write_extension_log(const char* extensions) {
     const std::string text = extension_log_text(extensions);
     const int fd = open_log_name(ext_log_name, true);
-    if (fd < 0) {
+    FILE* f = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (!f) {
+        if (fd >= 0) {
+            close(fd);
+        }
         warning("could not open %s for writing", ext_log_name);
         return;
     }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    close(fd);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
 }
 
 void log_caps(const SysCaps& c) {
