@@ -3,6 +3,8 @@
 #include "launch.h"
 
 #include "support/child_process.h"
+#include "support/program_copy.h"
+#include "support/special_files.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -10,21 +12,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-constexpr uid_t nobody = 65534;
-
-} // namespace
-
 pid_t launch(const Launch& how) {
+    const bool drop = how.as_nobody && geteuid() == 0;
     std::vector<std::string> strings = how.argv;
+    if (drop) {
+        strings[0] = reachable_copy(strings[0]);
+    }
     std::vector<char*> argv;
     for (std::string& s : strings) {
         argv.push_back(s.data());
     }
     argv.push_back(nullptr);
     const std::string err_path = how.dir + "/stderr";
-    const bool drop = how.as_nobody && geteuid() == 0;
 
     const pid_t pid = fork();
     if (pid != 0) {
@@ -55,8 +54,8 @@ pid_t launch(const Launch& how) {
             _exit(126);
         }
     }
-    if (drop && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
-                 setresuid(nobody, nobody, nobody) != 0)) {
+    if (drop && (setgroups(0, nullptr) != 0 || setresgid(nobody_id, nobody_id, nobody_id) != 0 ||
+                 setresuid(nobody_id, nobody_id, nobody_id) != 0)) {
         _exit(126);
     }
     if (chdir(how.dir.c_str()) == 0) {

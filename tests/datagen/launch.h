@@ -14,7 +14,7 @@ struct Launch {
     std::vector<std::string> argv; // argv[0] is the program's path
     std::string dir;               // its working directory; standard error goes to dir/stderr
     rlim_t file_size_limit = RLIM_INFINITY;
-    bool as_nobody = false; // only when the tests run as root
+    bool as_nobody = false; // only when the tests run as root; started from reachable_copy
     int ignored_signal = 0; // ignored from the start, as under nohup
     // Made its standard input and output when not -1; closed in the child
     // otherwise.

@@ -1010,15 +1010,13 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
     // Root writes anywhere, so the program runs as nobody, on a display of
     // its own that asks no authorisation (the tests' own may want a cookie
     // that only root can read).
-    const bool root = geteuid() == 0;
     PrivateDisplay open_display;
     ASSERT_FALSE(open_display.name().empty());
-    const std::vector<std::string> as_nobody = {
-        "--reuid=65534", "--regid=65534", "--clear-groups", kelvara, "-m", "-r"};
+    const std::vector<std::string> reader = as_reader(kelvara, {"-m", "-r"});
     const Case read_only = {
         "a read-only working directory",
-        root ? "/usr/bin/setpriv" : kelvara,
-        root ? as_nobody : std::vector<std::string>{"-m", "-r"},
+        reader[0],
+        std::vector<std::string>(reader.begin() + 1, reader.end()),
         true,
         open_display.name(),
         "Image saving error: could not open file korvite_shot0000.tga for writing"};

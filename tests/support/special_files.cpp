@@ -1,5 +1,7 @@
 #include "support/special_files.h"
 
+#include "support/program_copy.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -80,9 +82,11 @@ std::vector<std::string> as_reader(const std::string& exe, const std::vector<std
     std::vector<std::string> line;
     if (runs_as_root()) {
         const std::string id = std::to_string(nobody_id);
-        line = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+        line = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups",
+                reachable_copy(exe)};
+    } else {
+        line.push_back(exe);
     }
-    line.push_back(exe);
     line.insert(line.end(), args.begin(), args.end());
     return line;
 }

@@ -35,7 +35,8 @@ bool make_special_file(const std::string& path, SpecialFile kind);
 bool runs_as_root();
 constexpr unsigned nobody_id = 65534;
 // The command line that runs exe with args as nobody when the tests run as
-// root (through setpriv), else as it is; first the program to start.
+// root (through setpriv, from a copy that nobody can reach: reachable_copy),
+// else as it is; first the program to start.
 std::vector<std::string> as_reader(const std::string& exe, const std::vector<std::string>& args);
 // Lets every user enter and read the directory and write into it, so that a
 // program run as nobody can work in it.
