@@ -16,8 +16,9 @@ enum {
 // and viewport side of the software renderer, and above any display's. The
 // X11 and GL libraries overrun their image buffers on a window of twice that.
 inline constexpr int max_window_side = 16384;
-// The most pixels a window may have, as many as an image may: a window of
-// 16384x16384 costs gigabytes and minutes before its first frame.
+// The most pixels a window may have, as many as an image may. 8192x8192
+// costs about a gigabyte and ten seconds before its first frame; 16384x16384
+// costs three gigabytes and half a minute or more.
 inline constexpr long max_window_pixels = 1l << 26;
 
 struct GraphicsInitParameters {

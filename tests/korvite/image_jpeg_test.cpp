@@ -303,8 +303,8 @@ TEST_F(JpegTest, FileTooShortForItsFrameIsRefused) {
         SCOPED_TRACE(options);
         const std::string jfif = write_jfif(p, options);
         const std::string size = std::to_string(jfif.size());
-        // 64 rows are 8 rows of blocks: a width of 8 x size gives exactly
-        // 8 x size blocks, one bit for each byte's every bit.
+        // 64 rows are 8 rows of blocks, and a width of 8 x size pixels is
+        // size columns of them: 8 x size blocks, one for each bit of the file.
         const int fits = 8 * static_cast<int>(jfif.size());
         ASSERT_LE(fits + 1, 16384);
         struct Case {
