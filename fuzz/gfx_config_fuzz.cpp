@@ -1,5 +1,6 @@
 // Fuzzes the graphics-configuration reader: the input is a korvite.conf.
-// Whatever it holds, the reader returns a record or null and never overruns.
+// Whatever it holds, the reader returns a record within the window bounds or
+// null and never overruns.
 #include "common/log.h"
 #include "scratch_file.h"
 #include "window/gfx_config.h"
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (p) {
         unsigned short known = DONT_CARE_BPP | DONT_CARE_DEPTH | DONT_CARE_STENCIL;
         if ((p->dont_care_flags & ~known) != 0 || p->x < 0 || p->y < 0 || p->bpp < 0 ||
-            p->depth_bits < 0 || p->stencil_bits < 0) {
+            p->depth_bits < 0 || p->stencil_bits < 0 || p->x > max_window_side ||
+            p->y > max_window_side || static_cast<long>(p->x) * p->y > max_window_pixels) {
             std::abort();
         }
     }

@@ -46,26 +46,36 @@ std::string library_text;
 std::set<std::string> warned_files;
 
 // Only a regular file that the user may write, or a symbolic link, is
-// replaced; a new name is created.
-bool may_replace(const char* path) {
+// replaced; a new name is created. 0 when the save may go ahead, otherwise
+// the reason, for data_file_strerror.
+int may_replace(const char* path) {
     struct stat st;
     if (lstat(path, &st) != 0) {
-        return errno == ENOENT;
+        return errno == ENOENT ? 0 : errno;
     }
-    return S_ISLNK(st.st_mode) ||
-           (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0);
+    if (S_ISLNK(st.st_mode)) {
+        return 0;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return data_file_not_regular;
+    }
+    return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 // A new file in the directory of path, ".<name>.XXXXXX" with six random
 // letters, made as fopen would make path (mode 0666 less the umask) but never
 // through a link or over a file that exists; its name is in unfinished_name.
-// Null when none can be made.
+// Null with errno when none can be made.
 std::FILE* create_beside(const char* path) {
     const char* slash = std::strrchr(path, '/');
     const int dir_len = slash ? static_cast<int>(slash - path + 1) : 0;
     const int len = std::snprintf(unfinished_name, sizeof unfinished_name, "%.*s.%s.XXXXXX",
                                   dir_len, path, path + dir_len);
     if (len < 0 || static_cast<std::size_t>(len) >= sizeof unfinished_name) {
+        errno = ENAMETOOLONG;
         return nullptr;
     }
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -94,16 +104,20 @@ std::FILE* create_beside(const char* path) {
             if (reason == EEXIST) {
                 continue;
             }
+            errno = reason;
             return nullptr;
         }
         std::FILE* fp = fdopen(fd, "wb");
         if (!fp) {
+            const int fdopen_reason = errno;
             close(fd);
             unlink(unfinished_name);
             unfinished = 0;
+            errno = fdopen_reason;
         }
         return fp;
     }
+    errno = EEXIST;
     return nullptr;
 }
 
@@ -191,9 +205,12 @@ void free_image(void* pixels) {
 }
 
 int save_image(const char* path, void* pixels, int width, int height, int format) {
-    std::FILE* fp = may_replace(path) ? create_beside(path) : nullptr;
+    const int refused = may_replace(path);
+    std::FILE* fp = refused ? nullptr : create_beside(path);
     if (!fp) {
+        const int reason = refused ? refused : errno;
         std::fprintf(stderr, "Image saving error: could not open file %s for writing\n", path);
+        error("Image saving error: %s: %s", Printable(path).c_str(), data_file_strerror(reason));
         return -1;
     }
     bool written = true;

@@ -38,9 +38,10 @@ void free_image(void* pixels);
 // file is written beside the name and then renamed over it, so the name
 // holds either what it held before or the whole new picture, and a symbolic
 // link at the name is replaced, never written through. -1 with a message on
-// standard error when the file cannot be created (also when the name holds
-// a directory, a pipe, a socket or a device, or a file the user may not
-// write: none of them is replaced) or written whole (nothing of it is left,
+// standard error when the file cannot be created (then also an error that
+// names the file and the reason; also when the name holds a directory, a
+// pipe, a socket or a device, or a file the user may not write: none of
+// them is replaced) or written whole (nothing of it is left,
 // and the name keeps what it held). A format that cannot be written leaves
 // an empty file and a message on standard error and still gives 0.
 int save_image(const char* path, void* pixels, int width, int height, int format);

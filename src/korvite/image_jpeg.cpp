@@ -2,15 +2,19 @@
 // byte per pixel straight into the pixel block, which are the bytes of the
 // pixel's 0xAARRGGBB word. libjpeg's errors jump back here instead of ending
 // the program, and its messages go to the front end, which names the file.
+// libjpeg fills whatever a file lacks with grey, so a file far too short for
+// the picture it declares is refused before anything is decoded.
 #include "korvite/image_jpeg.h"
 
 #include "common/log.h"
+#include "common/printable.h"
 #include "korvite/image.h"
 
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include <jpeglib.h>
 
@@ -56,6 +60,49 @@ void limit_scans(j_common_ptr cinfo) {
     }
 }
 
+// The size in bytes of the file the stream reads, or -1 when it is not known.
+// A memory stream has no descriptor: it is measured by seeking to its end and
+// back, which libjpeg's own buffer of what it has read does not mind.
+long long stream_size(FILE* fp) {
+    const int fd = fileno(fp);
+    if (fd >= 0) {
+        struct stat st;
+        return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+    }
+    const off_t here = ftello(fp);
+    if (here < 0 || fseeko(fp, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    const off_t end = ftello(fp);
+    return fseeko(fp, here, SEEK_SET) == 0 ? end : -1;
+}
+
+// Huffman coding spends at least one bit on the DC of every 8x8 block, in a
+// sequential scan as in a progressive file's first DC scan, and the component
+// of full resolution has ceil(W/8) x ceil(H/8) blocks: a shorter file cannot
+// hold the picture. Arithmetic coding may end its data anywhere and decode
+// the rest as zeros, so no length bounds what such a file costs, and it is
+// refused.
+bool file_holds_picture(j_decompress_ptr cinfo, FILE* fp) {
+    if (cinfo->arith_code) {
+        error("Image loading error: %s: arithmetic-coded JPEG files are not supported",
+              Printable(image_file_name()).c_str());
+        return false;
+    }
+    const long long size = stream_size(fp);
+    const unsigned long long blocks =
+        static_cast<unsigned long long>((cinfo->image_width + 7) / 8) *
+        ((cinfo->image_height + 7) / 8);
+    if (size >= 0 && static_cast<unsigned long long>(size) * 8 < blocks) {
+        error("Image loading error: %s: a JPEG file of %lld bytes cannot hold the %ux%u pixels it "
+              "declares (at least %llu bytes)",
+              Printable(image_file_name()).c_str(), size, cinfo->image_width, cinfo->image_height,
+              (blocks + 7) / 8);
+        return false;
+    }
+    return true;
+}
+
 // The decoder's state lives in the caller's frame, so that it is still known
 // after error_exit has jumped back into decode().
 struct JpegDecode {
@@ -80,7 +127,8 @@ bool decode(JpegDecode* d) {
     cinfo->progress = &d->progress;
     jpeg_stdio_src(cinfo, d->fp);
     jpeg_read_header(cinfo, TRUE);
-    if (!image_size_ok(cinfo->image_width, cinfo->image_height)) {
+    if (!image_size_ok(cinfo->image_width, cinfo->image_height) ||
+        !file_holds_picture(cinfo, d->fp)) {
         return false;
     }
     cinfo->out_color_space = JCS_EXT_BGRA;

@@ -5,6 +5,7 @@
 #include "common/config_parser.h"
 #include "common/data_file.h"
 #include "common/log.h"
+#include "common/printable.h"
 
 #include <cerrno>
 #include <climits>
@@ -71,9 +72,13 @@ bool apply_option(const ConfigOption& opt, GraphicsInitParameters* p) {
         }
         p->x = opt.int_value;
         p->y = leading_int(sep + 1);
-        if (p->x > max_window_side || p->y > max_window_side) {
-            error("%s: a resolution of %dx%d is more than a window may have (%d a side)", fname,
-                  p->x, p->y, max_window_side);
+        // The value as the file gives it: a number too large for an int
+        // reads as the largest one.
+        if (p->x > max_window_side || p->y > max_window_side ||
+            static_cast<long>(p->x) * p->y > max_window_pixels) {
+            error("%s: a resolution of %s is more than a window may have (at most %d a side and "
+                  "%ld pixels in all)",
+                  fname, Printable(opt.str_value).c_str(), max_window_side, max_window_pixels);
             return false;
         }
         return true;

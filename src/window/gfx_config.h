@@ -16,6 +16,10 @@ enum {
 // and viewport side of the software renderer, and above any display's. The
 // X11 and GL libraries overrun their image buffers on a window of twice that.
 inline constexpr int max_window_side = 16384;
+// The most pixels a window may have, as many as an image may. 8192x8192
+// costs about a gigabyte and ten seconds before its first frame; 16384x16384
+// costs three gigabytes and half a minute or more.
+inline constexpr long max_window_pixels = 1l << 26;
 
 struct GraphicsInitParameters {
     int x;            // window width in pixels
@@ -31,7 +35,8 @@ struct GraphicsInitParameters {
 // resolution, bpp, zbuffer and stencil. Also names the log "korvite.log" and
 // sets the console verbosity 2. Returns a function-static record that the next
 // call overwrites, or null (logged) when the file is missing or malformed, or
-// asks for a window side above max_window_side.
+// asks for a window side above max_window_side or more than
+// max_window_pixels in all.
 GraphicsInitParameters* load_graphics_context_config(const char* path);
 
 // The live copy of the request: context creation copies its request here and

@@ -249,7 +249,8 @@ TEST_F(DemoFrameTest, SequenceModeEndsAtAFrameThatCannotBeWritten) {
     }
     GetCapturedStdout();
     EXPECT_EQ(GetCapturedStderr(),
-              "Image saving error: could not open file korvite_shot0002.tga for writing\n");
+              "Image saving error: could not open file korvite_shot0002.tga for writing\n"
+              "E: Image saving error: korvite_shot0002.tga: Is a directory\n");
     EXPECT_EQ(results, (std::vector<int>{0, 0, -2, 1, 1}));
     EXPECT_TRUE(file_exists("korvite_shot0001.tga"));
     EXPECT_FALSE(file_exists("korvite_shot0003.tga"));

@@ -790,8 +790,10 @@ TEST_F(KelvaraScreenshot, ShotThatCannotBeWrittenLeavesTheDemoRunning) {
     press("grave");
     const std::string message =
         "Image saving error: could not open file korvite_shot0000.tga for writing";
-    ASSERT_TRUE(wait_until([&] { return has_line(program.err(), message); }, run_deadline_ms))
+    const std::string reason = "E: Image saving error: korvite_shot0000.tga: Is a directory";
+    ASSERT_TRUE(wait_until([&] { return has_line(program.err(), reason); }, run_deadline_ms))
         << program.err();
+    EXPECT_TRUE(has_line(program.err(), message)) << program.err();
     ASSERT_TRUE(program.running());
     press("grave");
     EXPECT_TRUE(shot_shows_the_window("korvite_shot0001.tga"));
@@ -989,8 +991,8 @@ TEST_F(KelvaraFault, FaultSignalEndsTheProgramWith255) {
 }
 
 // A rendered sequence with a frame missing is no rendering: the first frame
-// that cannot be written ends the program with status 1, one message and no
-// part of the frame left behind.
+// that cannot be written ends the program with status 1, one message (with
+// its reason) and no part of the frame left behind.
 TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
     struct Case {
         const char* name;
@@ -999,6 +1001,7 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
         bool read_only_dir;
         std::string display; // "" for the tests' own
         std::string message;
+        std::string reason; // the logged line that follows the message, or ""
     };
     const Case limit = {"a file-size limit",
                         "/bin/sh",
@@ -1006,7 +1009,8 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
                         false,
                         "",
                         "Image saving error: could not write file korvite_shot0000.tga: File too "
-                        "large"};
+                        "large",
+                        ""};
     // Root writes anywhere, so the program runs as nobody, on a display of
     // its own that asks no authorisation (the tests' own may want a cookie
     // that only root can read).
@@ -1019,7 +1023,8 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
         std::vector<std::string>(reader.begin() + 1, reader.end()),
         true,
         open_display.name(),
-        "Image saving error: could not open file korvite_shot0000.tga for writing"};
+        "Image saving error: could not open file korvite_shot0000.tga for writing",
+        "E: Image saving error: korvite_shot0000.tga: Permission denied"};
     for (const Case& c : {limit, read_only}) {
         SCOPED_TRACE(c.name);
         renew(dir);
@@ -1036,9 +1041,17 @@ TEST_F(KelvaraRun, FrameThatCannotBeWrittenEndsTheRenderingWithStatus1) {
             run_program(c.exe, c.args, dir.path(), program_env(c.display), run_deadline_ms);
         fs::permissions(dir.path(), fs::perms::owner_all);
         EXPECT_EQ(r.status, 1) << r.err;
-        std::size_t first = r.err.find("Image saving error");
         EXPECT_TRUE(has_line(r.err, c.message)) << r.err;
-        EXPECT_EQ(r.err.find("Image saving error", first + 1), std::string::npos) << r.err;
+        if (!c.reason.empty()) {
+            EXPECT_TRUE(has_line(r.err, c.reason)) << r.err;
+        }
+        const std::vector<std::string> lines = lines_of(r.err);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) {
+                                    return l.find("Image saving error") != std::string::npos;
+                                }),
+                  c.reason.empty() ? 1 : 2)
+            << r.err;
         EXPECT_EQ(shots_in(dir.path()), std::vector<std::string>{});
         EXPECT_TRUE(ran_within(r.out, r.lasted_ms));
     }

@@ -75,10 +75,11 @@ std::vector<jpeg_scan_info> longest_scan_script() {
     return scans;
 }
 
-// A JFIF file of the picture written by libjpeg with the first scan_count
-// scans of the script (any prefix that holds the DC is a valid file).
-std::string progressive_jfif(const Picture& p, const std::vector<jpeg_scan_info>& script,
-                             int scan_count) {
+// A JFIF file of the picture written by libjpeg: with a script, its first
+// scan_count scans (any prefix that holds the DC is a valid file), else one
+// sequential scan; Huffman-coded, or arithmetic-coded with arith.
+std::string libjpeg_jfif(const Picture& p, const std::vector<jpeg_scan_info>* script,
+                         int scan_count, bool arith = false) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -92,8 +93,11 @@ std::string progressive_jfif(const Picture& p, const std::vector<jpeg_scan_info>
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 95, TRUE);
-    cinfo.scan_info = script.data();
-    cinfo.num_scans = scan_count;
+    if (script) {
+        cinfo.scan_info = script->data();
+        cinfo.num_scans = scan_count;
+    }
+    cinfo.arith_code = arith;
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<unsigned char> row(p.width * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -111,6 +115,29 @@ std::string progressive_jfif(const Picture& p, const std::vector<jpeg_scan_info>
     std::string bytes(reinterpret_cast<const char*>(out), out_size);
     std::free(out);
     return bytes;
+}
+
+// The file with the width and height of its frame header (SOF0 to SOF15)
+// replaced; the segments before it are walked, so no marker-like byte of a
+// table is taken for it.
+std::string with_frame_size(std::string jfif, int width, int height) {
+    std::size_t at = 2;
+    while (at + 9 <= jfif.size() && static_cast<unsigned char>(jfif[at]) == 0xFF) {
+        const unsigned char marker = static_cast<unsigned char>(jfif[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            // marker, length, precision, then height and width, big-endian
+            jfif[at + 5] = static_cast<char>(height >> 8);
+            jfif[at + 6] = static_cast<char>(height);
+            jfif[at + 7] = static_cast<char>(width >> 8);
+            jfif[at + 8] = static_cast<char>(width);
+            return jfif;
+        }
+        at += 2 + (static_cast<unsigned char>(jfif[at + 2]) << 8 |
+                   static_cast<unsigned char>(jfif[at + 3]));
+    }
+    ADD_FAILURE() << "no frame header";
+    return jfif;
 }
 
 class JpegTest : public testing::Test {
@@ -265,6 +292,88 @@ TEST_F(JpegTest, ForgedFrameSizeIsRefusedBeforeAllocating) {
     EXPECT_NE(GetCapturedStderr().find("20000x20000 pixels is not supported"), std::string::npos);
 }
 
+// A Huffman-coded file spends at least a bit on every 8x8 block, so an 8x8
+// file that declares a large picture is refused before libjpeg fills it with
+// grey, sequential or progressive; one just long enough for what it declares
+// is decoded (the rest of it grey). A stream without a descriptor is
+// measured too.
+TEST_F(JpegTest, FileTooShortForItsFrameIsRefused) {
+    const Picture p = two_colours(8, 8, 0xFF406080, 0xFF406080);
+    for (const char* options : {"", "-interlace JPEG"}) {
+        SCOPED_TRACE(options);
+        const std::string jfif = write_jfif(p, options);
+        const std::string size = std::to_string(jfif.size());
+        // 64 rows are 8 rows of blocks, and a width of 8 x size pixels is
+        // size columns of them: 8 x size blocks, one for each bit of the file.
+        const int fits = 8 * static_cast<int>(jfif.size());
+        ASSERT_LE(fits + 1, 16384);
+        struct Case {
+            int width, height;
+            std::string message; // "" when the picture loads
+        };
+        const Case cases[] = {
+            {16384, 4096,
+             "a JPEG file of " + size +
+                 " bytes cannot hold the 16384x4096 pixels it declares (at least 131072 bytes)"},
+            {fits + 1, 64,
+             "a JPEG file of " + size + " bytes cannot hold the " + std::to_string(fits + 1) +
+                 "x64 pixels it declares (at least " + std::to_string(jfif.size() + 1) + " bytes)"},
+            {fits, 64, ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.width);
+            const std::string forged = with_frame_size(jfif, c.width, c.height);
+            write_file("short.jpg", forged);
+            CaptureStderr();
+            Picture got = load_picture("short.jpg");
+            std::string err = GetCapturedStderr();
+            if (c.message.empty()) {
+                ASSERT_TRUE(got.loaded) << err;
+                EXPECT_EQ(got.width, c.width);
+                EXPECT_EQ(got.height, c.height);
+                continue;
+            }
+            EXPECT_FALSE(got.loaded);
+            EXPECT_EQ(err, "E: Image loading error: short.jpg: " + c.message + "\n");
+
+            FILE* fp = fmemopen(const_cast<char*>(forged.data()), forged.size(), "rb");
+            ASSERT_NE(fp, nullptr);
+            int w = 0, h = 0;
+            CaptureStderr();
+            EXPECT_EQ(load_jpeg(fp, &w, &h), nullptr);
+            EXPECT_EQ(GetCapturedStderr(),
+                      "E: Image loading error: the image file: " + c.message + "\n");
+        }
+    }
+}
+
+// Arithmetic coding may stop its data anywhere and decode the rest as zeros,
+// so no length bounds what a file costs: such files are refused, whatever
+// their size.
+TEST_F(JpegTest, ArithmeticCodedFileIsRefused) {
+    // One colour, which libjpeg's chroma subsampling keeps.
+    const Picture p = two_colours(16, 16, 0xFFC03010, 0xFFC03010);
+    struct Case {
+        const char* name;
+        bool arith;
+    };
+    const Case cases[] = {{"huffman", false}, {"arithmetic", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("coded.jpg", libjpeg_jfif(p, nullptr, 0, c.arith));
+        CaptureStderr();
+        Picture got = load_picture("coded.jpg");
+        std::string err = GetCapturedStderr();
+        EXPECT_EQ(got.loaded, !c.arith);
+        EXPECT_EQ(err, c.arith ? "E: Image loading error: coded.jpg: arithmetic-coded JPEG "
+                                 "files are not supported\n"
+                               : "");
+        if (!c.arith) {
+            EXPECT_TRUE(same_pixels(got, p, 8));
+        }
+    }
+}
+
 // Every scan costs a pass over the picture, so a file of thousands of them is
 // refused when its scans are read, before it is decoded.
 TEST_F(JpegTest, FileOfMoreThanAThousandScansIsRefused) {
@@ -279,7 +388,7 @@ TEST_F(JpegTest, FileOfMoreThanAThousandScansIsRefused) {
     const Case cases[] = {{11, true}, {1000, true}, {1001, false}, {2090, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scans);
-        write_file("scans.jpg", progressive_jfif(p, script, c.scans));
+        write_file("scans.jpg", libjpeg_jfif(p, &script, c.scans));
         CaptureStderr();
         Picture got = load_picture("scans.jpg");
         std::string err = GetCapturedStderr();

@@ -1,5 +1,6 @@
 #include "korvite/image.h"
 
+#include "common/log.h"
 #include "korvite/image_fixtures.h"
 #include "support/special_files.h"
 #include "support/temp_dir.h"
@@ -23,8 +24,14 @@ namespace {
 
 class ImageTest : public testing::Test {
 protected:
-    void TearDown() override { set_image_save_flags(0); }
+    // The log is kept out of the directory whose entries the tests compare.
+    void SetUp() override { set_log_filename(log_dir.file("image.log").c_str()); }
+    void TearDown() override {
+        set_image_save_flags(0);
+        set_log_filename("");
+    }
 
+    TempDir log_dir;
     TempDir dir{true};
 };
 
@@ -132,16 +139,21 @@ TEST_F(ImageTest, FormatsThatCannotBeSavedLeaveAnEmptyFile) {
     }
 }
 
+// The line of the save's own, then the file and the reason, through the log.
 TEST_F(ImageTest, UncreatableFileIsAFailure) {
     std::uint32_t pixel = 0;
     const int formats[] = {IMG_FMT_TGA, IMG_FMT_PNG};
+    const std::string reason = "E: Image saving error: no/such/dir/a.tga: No such file or "
+                               "directory\n";
     for (int format : formats) {
         SCOPED_TRACE(format);
         CaptureStderr();
         EXPECT_EQ(save_image("no/such/dir/a.tga", &pixel, 1, 1, format), -1);
         EXPECT_EQ(GetCapturedStderr(),
-                  "Image saving error: could not open file no/such/dir/a.tga for writing\n");
+                  "Image saving error: could not open file no/such/dir/a.tga for writing\n" +
+                      reason);
     }
+    EXPECT_EQ(read_file(log_dir.file("image.log")), reason + reason);
 }
 
 // The names in the working directory.
@@ -235,12 +247,13 @@ TEST_F(ImageTest, NameThatHoldsNoFileIsRefused) {
     struct Case {
         const char* name;
         mode_t type;
+        const char* reason;
     };
-    const Case cases[] = {{"dir.tga", S_IFDIR},
-                          {"fifo.tga", S_IFIFO},
-                          {"sock.tga", S_IFSOCK},
-                          {"/dev/full", S_IFCHR},
-                          {"/dev/null", S_IFCHR}};
+    const Case cases[] = {{"dir.tga", S_IFDIR, "Is a directory"},
+                          {"fifo.tga", S_IFIFO, "not a regular file"},
+                          {"sock.tga", S_IFSOCK, "not a regular file"},
+                          {"/dev/full", S_IFCHR, "not a regular file"},
+                          {"/dev/null", S_IFCHR, "not a regular file"}};
     std::uint32_t pixels[4] = {1, 2, 3, 4};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,7 +261,9 @@ TEST_F(ImageTest, NameThatHoldsNoFileIsRefused) {
             CaptureStderr();
             EXPECT_EQ(save_image(c.name, pixels, 2, 2, format), -1);
             EXPECT_EQ(GetCapturedStderr(), "Image saving error: could not open file " +
-                                               std::string(c.name) + " for writing\n");
+                                               std::string(c.name) + " for writing\n" +
+                                               "E: Image saving error: " + c.name + ": " +
+                                               c.reason + "\n");
             struct stat st;
             ASSERT_EQ(lstat(c.name, &st), 0);
             EXPECT_EQ(st.st_mode & S_IFMT, c.type);
@@ -258,24 +273,33 @@ TEST_F(ImageTest, NameThatHoldsNoFileIsRefused) {
 }
 
 // A file that the user may not write is refused as an open for writing would
-// refuse it, although the directory would let it be replaced. Root may write
-// anything, so the save runs as nobody then.
+// refuse it, although the directory would let it be replaced; a new file in
+// a directory the user may not write is refused by the directory. Root may
+// write anything, so the save runs as nobody then (whose messages cannot
+// reach the log, so only the console has them).
 TEST_F(ImageTest, FileTheUserMayNotWriteIsRefused) {
     write_file("ro.tga", "read only");
     ASSERT_EQ(chmod("ro.tga", 0444), 0);
+    ASSERT_EQ(mkdir("ro", 0555), 0);
     ASSERT_EQ(chmod(".", 0777), 0);
     std::uint32_t pixel = 0;
-    EXPECT_EXIT(
-        {
-            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-                std::exit(2);
-            }
-            std::exit(save_image("ro.tga", &pixel, 1, 1, IMG_FMT_TGA) == -1 ? 0 : 1);
-        },
-        testing::ExitedWithCode(0),
-        "^Image saving error: could not open file ro.tga for writing\n$");
+    for (const char* name : {"ro.tga", "ro/new.tga"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EXIT(
+            {
+                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                    std::exit(2);
+                }
+                set_log_verbosity(0);
+                std::exit(save_image(name, &pixel, 1, 1, IMG_FMT_TGA) == -1 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0),
+            "^Image saving error: could not open file " + std::string(name) +
+                " for writing\nE: Image saving error: " + name + ": Permission denied\n$");
+    }
     EXPECT_EQ(read_file("ro.tga"), "read only");
-    EXPECT_EQ(entries(), std::vector<std::string>{"ro.tga"});
+    EXPECT_EQ(entries(), (std::vector<std::string>{"ro", "ro.tga"}));
+    EXPECT_TRUE(std::filesystem::is_empty("ro"));
 }
 
 // The file of a save cut short by a signal handler that ends the program.

@@ -170,6 +170,12 @@ TEST_F(SplinepadProgram, MessagesAndStatuses) {
          1,
          "",
          "failed to open file fifo\nfifo: not a regular file\nfailed to load curve: fifo\n"},
+        // A control byte in the name is shown, not sent to the terminal.
+        {{"ctl\x1b[31mname"},
+         1,
+         "",
+         "failed to open file ctl\\x1b[31mname\nctl\\x1b[31mname: No such file or directory\n"
+         "failed to load curve: ctl\\x1b[31mname\n"},
     };
     write_file(dir.file("notacurve"), "hello\n");
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);

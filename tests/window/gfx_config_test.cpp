@@ -69,7 +69,10 @@ TEST_F(ConfigTest, AcceptedFiles) {
         {"blanks around x and =", "resolution = 1024 x 768\n", with(1024, 768, 16, 16, 8)},
         {"tabs are removed too", "resolution\t=\t800x600\n", with(800, 600, 16, 16, 8)},
         {"height stops at its digits", "resolution=800x600x2\n", with(800, 600, 16, 16, 8)},
-        {"the largest window", "resolution=16384x16384\n", with(16384, 16384, 16, 16, 8)},
+        {"full HD", "resolution=1920x1080\n", with(1920, 1080, 16, 16, 8)},
+        {"the largest square window", "resolution=8192x8192\n", with(8192, 8192, 16, 16, 8)},
+        {"the widest window of the most pixels", "resolution=16384x4096\n",
+         with(16384, 4096, 16, 16, 8)},
         {"fullscreen true", "fullscreen=true\n", with(640, 480, 16, 16, 8, true)},
         {"bpp dontcare", "bpp=dontcare\n", with(640, 480, 32, 16, 8, false, DONT_CARE_BPP)},
         {"zbuffer dontcare", "zbuffer=dontcare\n",
@@ -181,7 +184,8 @@ TEST_F(ConfigTest, MalformedValuesAreParseErrors) {
     }
 }
 
-// Sides beyond the bound are refused, huge numbers saturating first.
+// Sides or areas beyond the bounds are refused, the value quoted as the file
+// gives it (blanks removed), however large its numbers.
 TEST_F(ConfigTest, WindowsLargerThanTheBoundAreRefused) {
     struct Case {
         const char* text;
@@ -190,15 +194,22 @@ TEST_F(ConfigTest, WindowsLargerThanTheBoundAreRefused) {
     const Case cases[] = {
         {"resolution=16385x600\n", "16385x600"},
         {"resolution=800x16385\n", "800x16385"},
-        {"resolution=99999999999x1\n", "2147483647x1"},
+        {"resolution=16384x16384\n", "16384x16384"},
+        {"resolution=8193x8192\n", "8193x8192"},
+        {"resolution=16384x4097\n", "16384x4097"},
+        {"resolution = 12000 x 6000\n", "12000x6000"},
+        {"resolution=99999999999x1\n", "99999999999x1"},
+        {"resolution=4294967616x240\n", "4294967616x240"},
         {"resolution=2147483647x2147483647\n", "2147483647x2147483647"},
+        {"resolution=20000x600\x1b[31m\n", "20000x600\\x1b[31m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string err;
         EXPECT_EQ(load(c.text, &err), nullptr);
         EXPECT_EQ(err, std::string("E: load_graphics_context_config: a resolution of ") + c.size +
-                           " is more than a window may have (16384 a side)\n"
+                           " is more than a window may have (at most 16384 a side and 67108864 "
+                           "pixels in all)\n"
                            "E: load_graphics_context_config: error parsing config file "
                            "korvite.conf\n");
     }

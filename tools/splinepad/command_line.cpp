@@ -2,6 +2,7 @@
 // Messages go straight to standard output and standard error.
 #include "command_line.h"
 
+#include "common/printable.h"
 #include "editor.h"
 #include "gfx/curve_file.h"
 
@@ -67,7 +68,7 @@ int parse_command_line(int argc, char** argv) {
         } else {
             Curve* curve = load_curve(arg);
             if (!curve) {
-                std::fprintf(stderr, "failed to load curve: %s\n", arg);
+                std::fprintf(stderr, "failed to load curve: %s\n", Printable(arg).c_str());
                 return 1;
             }
             state.curves.push_back(curve);
