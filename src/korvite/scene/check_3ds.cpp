@@ -27,6 +27,19 @@ constexpr std::uint16_t no_parent = 65535;
 // lib3ds links and evaluates nodes recursively: a chain of 65535 nodes
 // overflows its stack.
 constexpr int max_node_depth = 1024;
+// lib3ds keeps materials, meshes, lights, cameras, nodes and each track's
+// keys in lists that it walks from the head to insert each one, and walks a
+// track from its head again for each evaluation, which the loader makes at
+// every key frame: the cost grows with the square of each count, minutes
+// for files of a few megabytes. Modelling programs' files hold a few dozen
+// objects, with a node each, and tracks of at most a few hundred keys (a
+// key every other frame of a 300-frame animation). The bounds leave room
+// for a hundred times the objects and ten times the keys, and keep each
+// square under half a second. There is a node for each object, light,
+// camera and target, so the nodes may be twice the objects.
+constexpr std::uint32_t max_objects = 4096;
+constexpr std::uint32_t max_nodes = 2 * max_objects;
+constexpr std::int64_t max_track_keys = 2048;
 
 enum : std::uint16_t {
     MAIN = 0x4D4D,
@@ -118,15 +131,28 @@ struct NodeRef {
     std::size_t offset;
 };
 
-// The keys of one of a node's number tracks, which lib3ds gathers from every
-// chunk of the track's id in the node.
+// The keys of one of a node's tracks, which lib3ds gathers from every chunk
+// of the track's id in the node.
 struct TrackSpan {
     std::uint16_t id;
     std::size_t offset; // of the last chunk
+    bool ranged;        // a number track, evaluated by ranges
     bool repeats;       // some chunk has the flag
     std::int64_t keys;
     std::int32_t first, last;
 };
+
+// What a file holds of each kind that lib3ds keeps in a list of its own.
+enum Kind {
+    kind_material,
+    kind_mesh,
+    kind_light,
+    kind_camera,
+    kind_node,
+    kind_count
+};
+const char* const kind_names[kind_count] = {"material", "mesh", "light", "camera", "node"};
+const char* const kind_plurals[kind_count] = {"materials", "meshes", "lights", "cameras", "nodes"};
 
 bool is_colour(std::uint16_t id) {
     return id == 0xA010 || id == 0xA020 || id == 0xA030;
@@ -194,8 +220,9 @@ private:
     bool array_fits(const Chunk& c, std::size_t from, std::uint32_t count, std::size_t item,
                     const char* what);
     bool track(const Chunk& c, std::size_t value);
-    void add_span(const Chunk& c, bool repeats, std::int32_t keys, std::int32_t first,
+    bool add_span(const Chunk& c, bool ranged, bool repeats, std::int32_t keys, std::int32_t first,
                   std::int32_t last);
+    bool count(const Chunk& c, Kind kind);
     bool spans_sound();
     bool parents_sound();
 
@@ -233,6 +260,7 @@ private:
     NodeRef node_{};
     std::vector<TrackSpan> spans_; // of the node being walked
     std::vector<NodeRef> nodes_;
+    std::uint32_t counts_[kind_count] = {};
 };
 
 bool Checker::refuse(const char* fmt, ...) {
@@ -337,32 +365,46 @@ bool Checker::track(const Chunk& c, std::size_t value) {
         return refuse("track at offset %zu: %d keys do not fit its chunk", c.start, int(keys));
     }
     // The number tracks are evaluated by ranges; hide and morph keys are not.
-    if (value != 0 && value != morph_key) {
-        add_span(c, get(c.data(), 2) & track_repeats, keys, first, last);
+    return add_span(c, value != 0 && value != morph_key, get(c.data(), 2) & track_repeats, keys,
+                    first, last);
+}
+
+bool Checker::add_span(const Chunk& c, bool ranged, bool repeats, std::int32_t keys,
+                       std::int32_t first, std::int32_t last) {
+    auto s = std::find_if(spans_.begin(), spans_.end(),
+                          [&](const TrackSpan& t) { return t.id == c.id; });
+    if (s == spans_.end()) {
+        spans_.push_back({c.id, c.start, ranged, repeats, keys, first, last});
+        s = spans_.end() - 1;
+    } else {
+        s->offset = c.start;
+        s->repeats = s->repeats || repeats;
+        if (keys > 0) {
+            s->first = s->keys ? std::min(s->first, first) : first;
+            s->last = s->keys ? std::max(s->last, last) : last;
+        }
+        s->keys += keys;
+    }
+    if (s->keys > max_track_keys) {
+        return refuse("track at offset %zu holds %lld keys, beyond the %lld a track may hold",
+                      c.start, static_cast<long long>(s->keys),
+                      static_cast<long long>(max_track_keys));
     }
     return true;
 }
 
-void Checker::add_span(const Chunk& c, bool repeats, std::int32_t keys, std::int32_t first,
-                       std::int32_t last) {
-    for (TrackSpan& s : spans_) {
-        if (s.id == c.id) {
-            s.offset = c.start;
-            s.repeats = s.repeats || repeats;
-            if (keys > 0) {
-                s.first = s.keys ? std::min(s.first, first) : first;
-                s.last = s.keys ? std::max(s.last, last) : last;
-            }
-            s.keys += keys;
-            return;
-        }
+bool Checker::count(const Chunk& c, Kind kind) {
+    const std::uint32_t most = kind == kind_node ? max_nodes : max_objects;
+    if (++counts_[kind] > most) {
+        return refuse("%s at offset %zu is beyond the %u %s a file may hold", kind_names[kind],
+                      c.start, most, kind_plurals[kind]);
     }
-    spans_.push_back({c.id, c.start, repeats, keys, first, last});
+    return true;
 }
 
 bool Checker::spans_sound() {
     for (const TrackSpan& s : spans_) {
-        if (!s.repeats || s.keys == 0) {
+        if (!s.ranged || !s.repeats || s.keys == 0) {
             continue;
         }
         for (std::int32_t frame : {s.first, s.last}) {
@@ -480,7 +522,7 @@ bool Checker::mdata_child(const Chunk& c) {
     case DISTANCE_CUE:
         return children(c, c.data() + fog_data, &Checker::leaf);
     case MAT_ENTRY:
-        return children(c, c.data(), &Checker::material_child);
+        return count(c, kind_material) && children(c, c.data(), &Checker::material_child);
     case NAMED_OBJECT: {
         std::size_t next = 0;
         return name(c, c.data(), max_name, &next) &&
@@ -524,11 +566,11 @@ bool Checker::named_object_child(const Chunk& c) {
         points_ = 0;
         have_points_ = false;
         points_needed_ = 0;
-        return children(c, c.data(), &Checker::mesh_child);
+        return count(c, kind_mesh) && children(c, c.data(), &Checker::mesh_child);
     case N_DIRECT_LIGHT:
-        return children(c, c.data() + light_data, &Checker::light_child);
+        return count(c, kind_light) && children(c, c.data() + light_data, &Checker::light_child);
     case N_CAMERA:
-        return children(c, c.data() + camera_data, &Checker::leaf);
+        return count(c, kind_camera) && children(c, c.data() + camera_data, &Checker::leaf);
     default:
         return true;
     }
@@ -635,6 +677,9 @@ bool Checker::kfdata_child(const Chunk& c) {
     }
     if (!is_node(c.id)) {
         return true;
+    }
+    if (!count(c, kind_node)) {
+        return false;
     }
     // A node without a header has parent id 0.
     node_ = {next_node_id_++, 0, c.start};

@@ -1,7 +1,9 @@
 // The guard in front of lib3ds 1.3, which trusts every length, count and
 // index of a 3DS file: the bytes are checked first and, when sound, the same
 // bytes are read by lib3ds from memory. Faults are logged as errors naming
-// the fault and its file offset.
+// the fault and its file offset. Counts whose cost in lib3ds grows with
+// their square are bounded: at most 4096 materials, meshes, lights and
+// cameras, 8192 keyframer nodes and 2048 keys in a node's track.
 #ifndef KORVITE_SCENE_CHECK_3DS_H
 #define KORVITE_SCENE_CHECK_3DS_H
 

@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -40,6 +42,9 @@ constexpr int frame_step_once = 1000;
 // Axes of a mesh's matrix this close to one plane (the volume they span
 // against the product of their lengths) leave it without a usable inverse.
 constexpr double flat_mesh_frame = 1e-6;
+// A warning that a file may give once for each of its meshes or lights is
+// said for the first few and then as a count.
+constexpr unsigned long warnings_shown = 5;
 
 char data_path[path_size];
 char tex_path_buf[path_size];
@@ -89,6 +94,115 @@ std::vector<std::int32_t> position_frames(const Key* key) {
     add_frames(key, &frames, &seen);
     return frames;
 }
+
+// The nodes of a file by name and type, as lib3ds_file_node_by_name finds
+// them: the first in its search order, each node before its children and
+// they before its next sibling. Built once, since that search walks every
+// node of the file for each look-up.
+class NodeTable {
+public:
+    explicit NodeTable(Lib3dsFile* file) {
+        // The nodes still to visit, the next one last; depth is bounded by
+        // the 3DS check, but the walk needs no stack of calls either way.
+        std::vector<Lib3dsNode*> pending;
+        const auto push_siblings = [&pending](Lib3dsNode* first) {
+            const std::size_t from = pending.size();
+            for (Lib3dsNode* n = first; n; n = n->next) {
+                pending.push_back(n);
+            }
+            std::reverse(pending.begin() + std::ptrdiff_t(from), pending.end());
+        };
+        push_siblings(file->nodes);
+        while (!pending.empty()) {
+            Lib3dsNode* n = pending.back();
+            pending.pop_back();
+            if (n->type < type_count) {
+                by_type_[n->type].emplace(n->name, n);
+            }
+            push_siblings(n->childs);
+        }
+    }
+
+    // Null for a null name or when no node of the type has it.
+    Lib3dsNode* find(const char* name, Lib3dsNodeTypes type) const {
+        if (!name || type < 0 || type >= type_count) {
+            return nullptr;
+        }
+        const auto& nodes = by_type_[type];
+        const auto it = nodes.find(name);
+        return it == nodes.end() ? nullptr : it->second;
+    }
+
+private:
+    static constexpr int type_count = LIB3DS_SPOT_NODE + 1;
+    std::unordered_map<std::string, Lib3dsNode*> by_type_[type_count];
+};
+
+// Scene::get_node by tables built once: the first object of the name in
+// list order, else the light, else the first camera. The scene's own
+// look-up walks its lists, for every link of the hierarchy.
+class SceneNodeTable {
+public:
+    explicit SceneNodeTable(Scene* scene) : scene_(scene) {
+        for (Object* o : *scene->get_object_list()) {
+            objects_.emplace(o->name, o);
+        }
+        for (Camera* c : *scene->get_camera_list()) {
+            cameras_.emplace(c->name, c);
+        }
+    }
+
+    XFormNode* find(const char* name) const {
+        if (const auto it = objects_.find(name); it != objects_.end()) {
+            return it->second;
+        }
+        if (Light* light = scene_->get_light(name)) {
+            return light;
+        }
+        const auto it = cameras_.find(name);
+        return it == cameras_.end() ? nullptr : it->second;
+    }
+
+private:
+    const Scene* scene_;
+    std::unordered_map<std::string, Object*> objects_;
+    std::unordered_map<std::string, Camera*> cameras_;
+};
+
+// A warning said in full for the first few cases and for the rest only as
+// a count, by finish.
+class RepeatedWarning {
+public:
+    // what: the cases, as the count names them.
+    explicit RepeatedWarning(const char* what) : what_(what) {}
+
+    // True when this case is to be said in full.
+    bool say() { return ++count_ <= warnings_shown; }
+
+    void finish() {
+        if (count_ > warnings_shown) {
+            warning("%s: %lu more (%lu in all)", what_, count_ - warnings_shown, count_);
+        }
+        count_ = 0;
+    }
+
+private:
+    const char* what_;
+    unsigned long count_ = 0;
+};
+
+// The per-mesh warnings of one load_objects.
+struct MeshWarnings {
+    RepeatedWarning no_node{"objects without a corresponding node"};
+    RepeatedWarning flat_matrix{"objects with a mesh matrix without an inverse"};
+    RepeatedWarning few_texels{"objects with fewer texture coordinates than points"};
+
+    void finish() {
+        no_node.finish();
+        flat_matrix.finish();
+        few_texels.finish();
+    }
+};
 
 // The keyframe of a node evaluated at some frame.
 PRS node_prs(const Lib3dsNode* node) {
@@ -149,13 +263,29 @@ bool node_keyframes(Lib3dsNode* n, Lib3dsNodeTypes type, XFormNode* node) {
     if (frames.size() < 2) {
         return false;
     }
+    // lib3ds evaluates a node's whole subtree with it, which would make the
+    // cost the key frames times the nodes below. The children are held
+    // aside, so they stay at frame 0, where later meshes read them, and the
+    // node is left there too.
+    Lib3dsNode* const children = n->childs;
+    n->childs = nullptr;
+    std::vector<Keyframe> keys;
+    keys.reserve(frames.size());
     for (std::int32_t f : frames) {
         lib3ds_node_eval(n, float(f));
-        node->add_keyframe(Keyframe(node_prs(n), frame_time(f)));
+        keys.emplace_back(node_prs(n), frame_time(f));
     }
-    // The evaluation went down into the node's children too, which later
-    // meshes read at frame 0.
     lib3ds_node_eval(n, 0.0f);
+    n->childs = children;
+    // Added in time order, each at the end of the track: in the frames'
+    // order the rotation and scale keys would go in among the position keys,
+    // each moving the keys after it. Keys of one time (frames before 0 all
+    // are at 0 ms) keep their order, so the last of them still holds it.
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    for (const Keyframe& k : keys) {
+        node->add_keyframe(k);
+    }
     return true;
 }
 
@@ -218,17 +348,18 @@ bool invert_mesh_matrix(const Lib3dsMatrix& matrix, MeshFrameInverse* inv) {
     return true;
 }
 
-void load_mesh_object(Lib3dsFile* file, const Lib3dsMesh* mesh, Scene* scene) {
+void load_mesh_object(Lib3dsFile* file, const NodeTable& nodes, const Lib3dsMesh* mesh,
+                      Scene* scene, MeshWarnings* warnings) {
     Vector3 pos, scale(1, 1, 1), pivot;
     Quaternion rot;
-    Lib3dsNode* node = lib3ds_file_node_by_name(file, mesh->name, LIB3DS_OBJECT_NODE);
+    Lib3dsNode* node = nodes.find(mesh->name, LIB3DS_OBJECT_NODE);
     if (node) {
         const Lib3dsObjectData& d = node->data.object;
         pos = engine_axes(d.pos);
         rot = engine_rotation(d.rot);
         scale = engine_axes(d.scl);
         pivot = engine_axes(d.pivot);
-    } else {
+    } else if (warnings->no_node.say()) {
         warning("object \"%s\" does not have a corresponding node!", Printable(mesh->name).c_str());
     }
 
@@ -237,14 +368,14 @@ void load_mesh_object(Lib3dsFile* file, const Lib3dsMesh* mesh, Scene* scene) {
     // by its position and rotation alone.
     MeshFrameInverse frame;
     const bool own_frame = node && invert_mesh_matrix(mesh->matrix, &frame);
-    if (node && !own_frame) {
+    if (node && !own_frame && warnings->flat_matrix.say()) {
         warning("object \"%s\" has a mesh matrix without an inverse: its points are placed by "
                 "its node's position and rotation",
                 Printable(mesh->name).c_str());
     }
     const Quaternion rot_inv = rot.inverse();
     std::vector<Vertex> vertices(mesh->points);
-    if (mesh->texels && mesh->texels < mesh->points) {
+    if (mesh->texels && mesh->texels < mesh->points && warnings->few_texels.say()) {
         warning("object \"%s\" has %u texture coordinates for %u points: the rest get (0, 0)",
                 Printable(mesh->name).c_str(), unsigned(mesh->texels), unsigned(mesh->points));
     }
@@ -301,6 +432,74 @@ void load_mesh_object(Lib3dsFile* file, const Lib3dsMesh* mesh, Scene* scene) {
     scene->add_object(object.release());
 }
 
+void load_objects(Lib3dsFile* file, const NodeTable& nodes, Scene* scene) {
+    unsigned long poly_count = 0;
+    MeshWarnings warnings;
+    for (const Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
+        poly_count += mesh->faces;
+        load_mesh_object(file, nodes, mesh, scene, &warnings);
+    }
+    warnings.finish();
+    scene->set_poly_count(poly_count);
+}
+
+// load_keyframes through the table.
+bool table_keyframes(const NodeTable& nodes, const char* name, Lib3dsNodeTypes type,
+                     XFormNode* node) {
+    if (!name || !*name) {
+        return false;
+    }
+    Lib3dsNode* n = nodes.find(name, type);
+    return n && node_keyframes(n, type, node);
+}
+
+void load_lights(Lib3dsFile* file, const NodeTable& nodes, Scene* scene) {
+    RepeatedWarning left_out{"lights left out"};
+    for (const Lib3dsLight* l = file->lights; l; l = l->next) {
+        if (l->spot_light) {
+            continue;
+        }
+        auto* light = new PointLight(Vector3(), Color(1, 1, 1, 1));
+        light->name = l->name;
+        light->set_position(engine_axes(l->position), time_none);
+        light->set_intensity(l->multiplier);
+        light->set_color(file_color(l->color, 1.0f), 6);
+        if (table_keyframes(nodes, l->name, LIB3DS_LIGHT_NODE, light)) {
+            light->reset_position(time_none);
+        }
+        if (!scene->add_light(light)) {
+            if (left_out.say()) {
+                warning("light \"%s\" is left out: the scene has %d lights already",
+                        Printable(l->name).c_str(), scene_light_slots);
+            }
+            delete light;
+        }
+    }
+    left_out.finish();
+}
+
+void load_cameras(Lib3dsFile* file, const NodeTable& nodes, Scene* scene) {
+    for (const Lib3dsCamera* c = file->cameras; c; c = c->next) {
+        auto* camera = new TargetCamera(Vector3(0, 0, -10), Vector3(0, 0, 0));
+        camera->name = c->name;
+        camera->set_position(engine_axes(c->position), time_none);
+        camera->set_target(engine_axes(c->target));
+        // Written so that NaN fails too: a flat or reversed lens has no
+        // projection.
+        if (c->fov > 0.0f && c->fov < 180.0f) {
+            camera->set_fov(c->fov * pi / 180.0f / camera->get_aspect());
+        } else {
+            warning("camera \"%s\" has a field of view of %g degrees, outside 0 to 180: it keeps "
+                    "the default",
+                    Printable(c->name).c_str(), double(c->fov));
+        }
+        if (table_keyframes(nodes, c->name, LIB3DS_CAMERA_NODE, camera)) {
+            camera->reset_position(time_none);
+        }
+        scene->add_camera(camera);
+    }
+}
+
 // True when node is reached by walking up from start through the parents.
 bool is_ancestor(const XFormNode* node, const XFormNode* start) {
     for (const XFormNode* n = start; n; n = n->parent) {
@@ -309,6 +508,51 @@ bool is_ancestor(const XFormNode* node, const XFormNode* start) {
         }
     }
     return false;
+}
+
+void construct_hierarchy(const NodeTable& nodes, Scene* scene) {
+    // Each object with its node, found once for both passes.
+    struct Linked {
+        Object* object;
+        const Lib3dsNode* node;
+    };
+    std::vector<Linked> linked;
+    for (Object* object : *scene->get_object_list()) {
+        linked.push_back({object, nodes.find(object->name.c_str(), LIB3DS_OBJECT_NODE)});
+    }
+    const SceneNodeTable scene_nodes(scene);
+    for (const auto& [object, node] : linked) {
+        if (!node || !node->parent) {
+            continue;
+        }
+        XFormNode* parent = scene_nodes.find(node->parent->name);
+        // Names need not be unique, so the nodes' acyclic tree can still
+        // name a loop of scene nodes; get_prs would never end on one.
+        if (parent && is_ancestor(object, parent)) {
+            warning("object \"%s\" would be its own ancestor through \"%s\": it gets no parent",
+                    Printable(object->name.c_str()).c_str(),
+                    Printable(parent->name.c_str()).c_str());
+            parent = nullptr;
+        }
+        object->parent = parent;
+    }
+    // Links are kept two-way, as the nodes' destructors unlink them: a node
+    // is listed as a child only of its parent, and an object whose parent is
+    // a light or a camera is listed among that node's children.
+    for (const auto& [object, node] : linked) {
+        for (const Lib3dsNode* c = node ? node->childs : nullptr; c; c = c->next) {
+            XFormNode* child = scene_nodes.find(c->name);
+            if (child && child->parent == object) {
+                object->children.push_back(child);
+            }
+        }
+    }
+    for (Object* object : *scene->get_object_list()) {
+        std::vector<XFormNode*>* siblings = object->parent ? &object->parent->children : nullptr;
+        if (siblings && std::find(siblings->begin(), siblings->end(), object) == siblings->end()) {
+            siblings->push_back(object);
+        }
+    }
 }
 
 } // namespace
@@ -339,10 +583,11 @@ Scene* load_scene(const char* file) {
 Scene* scene_from_3ds(Lib3dsFile* file) {
     lib3ds_file_eval(file, 0.0f);
     auto* scene = new Scene();
-    load_objects(file, scene);
-    load_lights(file, scene);
-    load_cameras(file, scene);
-    construct_hierarchy(file, scene);
+    const NodeTable nodes(file);
+    load_objects(file, nodes, scene);
+    load_lights(file, nodes, scene);
+    load_cameras(file, nodes, scene);
+    construct_hierarchy(nodes, scene);
     return scene;
 }
 
@@ -367,100 +612,19 @@ TriMesh* load_mesh(const char* file, const char* object) {
 }
 
 void load_objects(Lib3dsFile* file, Scene* scene) {
-    unsigned long poly_count = 0;
-    for (const Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
-        poly_count += mesh->faces;
-        load_mesh_object(file, mesh, scene);
-    }
-    scene->set_poly_count(poly_count);
+    load_objects(file, NodeTable(file), scene);
 }
 
 void load_lights(Lib3dsFile* file, Scene* scene) {
-    for (const Lib3dsLight* l = file->lights; l; l = l->next) {
-        if (l->spot_light) {
-            continue;
-        }
-        auto* light = new PointLight(Vector3(), Color(1, 1, 1, 1));
-        light->name = l->name;
-        light->set_position(engine_axes(l->position), time_none);
-        light->set_intensity(l->multiplier);
-        light->set_color(file_color(l->color, 1.0f), 6);
-        if (load_keyframes(file, l->name, LIB3DS_LIGHT_NODE, light)) {
-            light->reset_position(time_none);
-        }
-        if (!scene->add_light(light)) {
-            warning("light \"%s\" is left out: the scene has %d lights already",
-                    Printable(l->name).c_str(), scene_light_slots);
-            delete light;
-        }
-    }
+    load_lights(file, NodeTable(file), scene);
 }
 
 void load_cameras(Lib3dsFile* file, Scene* scene) {
-    for (const Lib3dsCamera* c = file->cameras; c; c = c->next) {
-        auto* camera = new TargetCamera(Vector3(0, 0, -10), Vector3(0, 0, 0));
-        camera->name = c->name;
-        camera->set_position(engine_axes(c->position), time_none);
-        camera->set_target(engine_axes(c->target));
-        // Written so that NaN fails too: a flat or reversed lens has no
-        // projection.
-        if (c->fov > 0.0f && c->fov < 180.0f) {
-            camera->set_fov(c->fov * pi / 180.0f / camera->get_aspect());
-        } else {
-            warning("camera \"%s\" has a field of view of %g degrees, outside 0 to 180: it keeps "
-                    "the default",
-                    Printable(c->name).c_str(), double(c->fov));
-        }
-        if (load_keyframes(file, c->name, LIB3DS_CAMERA_NODE, camera)) {
-            camera->reset_position(time_none);
-        }
-        scene->add_camera(camera);
-    }
+    load_cameras(file, NodeTable(file), scene);
 }
 
 void construct_hierarchy(Lib3dsFile* file, Scene* scene) {
-    // Each object with its node, found once for both passes.
-    struct Linked {
-        Object* object;
-        const Lib3dsNode* node;
-    };
-    std::vector<Linked> linked;
-    for (Object* object : *scene->get_object_list()) {
-        linked.push_back(
-            {object, lib3ds_file_node_by_name(file, object->name.c_str(), LIB3DS_OBJECT_NODE)});
-    }
-    for (const auto& [object, node] : linked) {
-        if (!node || !node->parent) {
-            continue;
-        }
-        XFormNode* parent = scene->get_node(node->parent->name);
-        // Names need not be unique, so the nodes' acyclic tree can still
-        // name a loop of scene nodes; get_prs would never end on one.
-        if (parent && is_ancestor(object, parent)) {
-            warning("object \"%s\" would be its own ancestor through \"%s\": it gets no parent",
-                    Printable(object->name.c_str()).c_str(),
-                    Printable(parent->name.c_str()).c_str());
-            parent = nullptr;
-        }
-        object->parent = parent;
-    }
-    // Links are kept two-way, as the nodes' destructors unlink them: a node
-    // is listed as a child only of its parent, and an object whose parent is
-    // a light or a camera is listed among that node's children.
-    for (const auto& [object, node] : linked) {
-        for (const Lib3dsNode* c = node ? node->childs : nullptr; c; c = c->next) {
-            XFormNode* child = scene->get_node(c->name);
-            if (child && child->parent == object) {
-                object->children.push_back(child);
-            }
-        }
-    }
-    for (Object* object : *scene->get_object_list()) {
-        std::vector<XFormNode*>* siblings = object->parent ? &object->parent->children : nullptr;
-        if (siblings && std::find(siblings->begin(), siblings->end(), object) == siblings->end()) {
-            siblings->push_back(object);
-        }
-    }
+    construct_hierarchy(NodeTable(file), scene);
 }
 
 bool load_material(Lib3dsFile* file, const char* name, Material* mat) {

@@ -42,7 +42,11 @@ TriMesh* load_mesh(const char* file, const char* object);
 // frame-0 transform then places; a curve's points are where that transform
 // puts them. Spot lights are skipped and a light beyond the scene's eight
 // slots is deleted with a warning; the hierarchy links each object to the
-// scene nodes named by its node's parent and children.
+// scene nodes named by its node's parent and children. A warning that may
+// come for each mesh or light of a file (no node, a mesh matrix without an
+// inverse, fewer texture coordinates than points, a light left out) is said
+// for the first five and then once, as a count. Nodes are found by name as
+// lib3ds_file_node_by_name finds them, through a table built once.
 void load_objects(Lib3dsFile* file, Scene* scene);
 void load_lights(Lib3dsFile* file, Scene* scene);
 void load_cameras(Lib3dsFile* file, Scene* scene);

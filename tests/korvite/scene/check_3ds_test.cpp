@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -529,6 +530,176 @@ TEST_F(Check3dsTest, FaultsAreRefusedNamingTheFaultAndItsOffset) {
         if (file) {
             lib3ds_file_free(file);
         }
+    }
+}
+
+Bytes word(std::uint32_t value, int size) {
+    Bytes b(static_cast<std::size_t>(size));
+    put(b, 0, value, size);
+    return b;
+}
+
+Bytes name_field(const std::string& name) {
+    return text(name) + Bytes{0};
+}
+
+// A file of the mesh data's chunks and the keyframer's, written byte by
+// byte: the builder would pay lib3ds's own cost of adding each record.
+Bytes file_of(const Bytes& mdata, const Bytes& kfdata) {
+    return chunk_3ds(0x4D4D, chunk_3ds(0x3D3D, mdata) + chunk_3ds(0xB000, kfdata));
+}
+
+// `count` chunks, each made by item from its number.
+Bytes repeated(std::uint32_t count, const std::function<Bytes(std::uint32_t)>& item) {
+    Bytes b;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Bytes one = item(i);
+        b.insert(b.end(), one.begin(), one.end());
+    }
+    return b;
+}
+
+// A track of keys at frames 0, 1, ..., each with `value` bytes after its
+// frame and flags.
+Bytes track_of(std::uint16_t id, std::uint32_t keys, std::size_t value) {
+    Bytes body = word(0, 2) + Bytes(8, 0) + word(keys, 4);
+    for (std::uint32_t k = 0; k < keys; ++k) {
+        const Bytes key = word(k, 4) + word(0, 2) + Bytes(value, 0);
+        body.insert(body.end(), key.begin(), key.end());
+    }
+    return chunk_3ds(id, body);
+}
+
+// An object node without a parent, with its tracks.
+Bytes object_node(const std::string& name, const Bytes& tracks = {}) {
+    return chunk_3ds(0xB002,
+                     chunk_3ds(0xB010, name_field(name) + word(0, 4) + word(0xFFFF, 2)) + tracks);
+}
+
+// The records of the counting test, each named after its number.
+Bytes named_object(std::uint32_t i, const Bytes& object) {
+    return chunk_3ds(0x4000, name_field("o" + std::to_string(i)) + object);
+}
+
+Bytes material_record(std::uint32_t i) {
+    return chunk_3ds(0xAFFF, chunk_3ds(0xA000, name_field("m" + std::to_string(i))));
+}
+
+Bytes mesh_record(std::uint32_t i) {
+    return named_object(i, chunk_3ds(0x4100, {}));
+}
+
+Bytes light_record(std::uint32_t i) {
+    return named_object(i, chunk_3ds(0x4600, floats({0, 0, 0})));
+}
+
+Bytes camera_record(std::uint32_t i) {
+    return named_object(i, chunk_3ds(0x4700, floats({0, 0, 0, 0, 0, 1, 0, 45})));
+}
+
+Bytes node_record(std::uint32_t i) {
+    return object_node("n" + std::to_string(i));
+}
+
+template <typename Item>
+unsigned list_length(const Item* item) {
+    unsigned n = 0;
+    for (; item; item = item->next) {
+        ++n;
+    }
+    return n;
+}
+
+unsigned node_count(const Lib3dsNode* node) {
+    unsigned n = 0;
+    for (; node; node = node->next) {
+        n += 1 + node_count(node->childs);
+    }
+    return n;
+}
+
+// lib3ds walks a list from its head to add each material, mesh, light,
+// camera, node and key, and a track from its head for each evaluation: a
+// count at its bound passes, and one more is refused at the chunk beyond it,
+// naming the file. A track's keys are counted over all its chunks in the
+// node, each track on its own.
+TEST_F(Check3dsTest, CountsBeyondTheirBoundsAreRefused) {
+    using Make = std::function<Bytes(std::uint32_t count)>;
+    const auto records = [](Bytes (*item)(std::uint32_t)) -> Make {
+        return [item](std::uint32_t n) { return file_of(repeated(n, item), {}); };
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t bound;
+        Make make;        // a file of that many
+        std::uint16_t id; // the chunk refused
+        int nth;          // of its id; -1 for the one after the bound
+        const char* kind; // the message: kind, offset, rest
+        const char* rest;
+        // What lib3ds read of the file at the bound: the bound.
+        std::function<unsigned(const Lib3dsFile*)> count;
+    };
+    const Case cases[] = {
+        {"materials", 4096, records(material_record), 0xAFFF, -1, "material",
+         "is beyond the 4096 materials a file may hold",
+         [](const Lib3dsFile* f) { return list_length(f->materials); }},
+        {"meshes", 4096, records(mesh_record), 0x4100, -1, "mesh",
+         "is beyond the 4096 meshes a file may hold",
+         [](const Lib3dsFile* f) { return list_length(f->meshes); }},
+        {"lights", 4096, records(light_record), 0x4600, -1, "light",
+         "is beyond the 4096 lights a file may hold",
+         [](const Lib3dsFile* f) { return list_length(f->lights); }},
+        {"cameras", 4096, records(camera_record), 0x4700, -1, "camera",
+         "is beyond the 4096 cameras a file may hold",
+         [](const Lib3dsFile* f) { return list_length(f->cameras); }},
+        {"nodes", 8192, [](std::uint32_t n) { return file_of({}, repeated(n, node_record)); },
+         0xB002, -1, "node", "is beyond the 8192 nodes a file may hold",
+         [](const Lib3dsFile* f) { return node_count(f->nodes); }},
+        {"keys in each of four tracks of two nodes", 2048,
+         [](std::uint32_t n) {
+             const Bytes tracks = track_of(0xB020, n, 12) + track_of(0xB021, n, 16);
+             return file_of({}, object_node("a", tracks) + object_node("b", tracks));
+         },
+         0xB020, 0, "track", "holds 2049 keys, beyond the 2048 a track may hold",
+         [](const Lib3dsFile* f) {
+             unsigned fewest = ~0u;
+             for (const Lib3dsNode* n = f->nodes; n; n = n->next) {
+                 const Lib3dsObjectData& d = n->data.object;
+                 fewest = std::min(
+                     {fewest, list_length(d.pos_track.keyL), list_length(d.rot_track.keyL)});
+             }
+             return fewest;
+         }},
+        {"keys of a track over two chunks", 2048,
+         [](std::uint32_t n) {
+             return file_of({}, object_node("a", track_of(0xB020, n / 2, 12) +
+                                                     track_of(0xB020, n - n / 2, 12)));
+         },
+         0xB020, 1, "track", "holds 2049 keys, beyond the 2048 a track may hold",
+         [](const Lib3dsFile* f) { return list_length(f->nodes->data.object.pos_track.keyL); }},
+        {"keys of a hide track", 2048,
+         [](std::uint32_t n) { return file_of({}, object_node("a", track_of(0xB029, n, 0))); },
+         0xB029, 0, "track", "holds 2049 keys, beyond the 2048 a track may hold",
+         [](const Lib3dsFile* f) { return list_length(f->nodes->data.object.hide_track.keyL); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes sound = c.make(c.bound);
+        CaptureStderr();
+        Read3dsResult result = Read3dsResult::refused;
+        FilePtr file(read_3ds(sound.data(), sound.size(), "counts.3ds", &result), lib3ds_file_free);
+        EXPECT_EQ(GetCapturedStderr(), "");
+        ASSERT_TRUE(file);
+        EXPECT_EQ(c.count(file.get()), c.bound);
+
+        const Bytes beyond = c.make(c.bound + 1);
+        const std::size_t offset =
+            find(beyond, c.id, c.nth < 0 ? static_cast<int>(c.bound) : c.nth).offset;
+        CaptureStderr();
+        EXPECT_EQ(read_3ds(beyond.data(), beyond.size(), "counts.3ds", &result), nullptr);
+        EXPECT_EQ(result, Read3dsResult::refused);
+        EXPECT_EQ(GetCapturedStderr(),
+                  std::string("E: 3ds(counts.3ds): ") + c.kind + at(offset) + " " + c.rest + "\n");
     }
 }
 

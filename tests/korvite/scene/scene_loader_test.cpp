@@ -312,6 +312,103 @@ TEST_F(SceneLoaderTest, KeyFramesBecomeMillisecondTimes) {
     }
 }
 
+// Each keyframe holds the node as lib3ds evaluates it at the key's frame,
+// the keys in time order whatever the order of the frames. Frames before 0
+// all fall at 0 ms, where the last of them in the order of first appearance
+// holds the time.
+TEST_F(SceneLoaderTest, KeyframesHoldTheNodeAtTheirFrames) {
+    Scene3ds s;
+    s.meshes.push_back(triangle_mesh("Tri"));
+    Node3ds n = node_3ds(NodeKind3ds::object, "Tri", 0);
+    n.pivot = {0.5f, 0, 0};
+    n.position = {{-30, {1, 0, 0}}, {-5, {2, 0, 0}}, {3, {3, 1, 0}}, {30, {4, 2, 1}}};
+    n.rotation = {{-40, {0, 0, 1}, 0}, {10, {0, 0, 1}, 1}};
+    n.scale = {{-20, {1, 1, 1}}, {20, {2, 3, 4}}};
+    s.nodes.push_back(n);
+    std::unique_ptr<Scene> scene = load(s);
+    ASSERT_TRUE(scene);
+    Object* tri = scene->get_object("Tri");
+    ASSERT_TRUE(tri);
+    const std::vector<Keyframe>& keys = *tri->get_keyframes();
+
+    std::vector<std::uint8_t> bytes;
+    std::string fault;
+    ASSERT_TRUE(build_3ds(s, &bytes, &fault)) << fault;
+    Read3dsResult result;
+    std::unique_ptr<Lib3dsFile, void (*)(Lib3dsFile*)> file(
+        read_3ds(bytes.data(), bytes.size(), "keys", &result), lib3ds_file_free);
+    ASSERT_TRUE(file);
+    lib3ds_file_eval(file.get(), 0.0f);
+    Lib3dsNode* node = lib3ds_file_node_by_name(file.get(), "Tri", LIB3DS_OBJECT_NODE);
+    ASSERT_TRUE(node);
+    const Lib3dsObjectData& d = node->data.object;
+    const struct {
+        std::uint32_t time;
+        std::int32_t frame;
+    } expected[] = {{0, -20}, {100, 3}, {333, 10}, {666, 20}, {1000, 30}};
+    ASSERT_EQ(keys.size(), std::size(expected));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(expected[i].frame);
+        lib3ds_node_eval(node, float(expected[i].frame));
+        EXPECT_EQ(keys[i].time, expected[i].time);
+        expect_vec_eq(keys[i].prs.position, Vector3(d.pos[0] - 0.5f, d.pos[2], d.pos[1]));
+        expect_vec_eq(keys[i].prs.scale, Vector3(d.scl[0], d.scl[2], d.scl[1]));
+        EXPECT_EQ(keys[i].prs.rotation.s, d.rot[3]);
+        expect_vec_eq(keys[i].prs.rotation.v, Vector3(d.rot[0], d.rot[2], d.rot[1]));
+    }
+}
+
+// lib3ds finds a name depth first, each node before its children and they
+// before its next sibling, among the nodes of the type asked for; each mesh
+// takes the node that lib3ds_file_node_by_name gives, here told apart by the
+// frames of its keys.
+TEST_F(SceneLoaderTest, MeshesTakeTheNodesThatLib3dsFindsByName) {
+    Scene3ds s;
+    for (const char* name : {"A", "B", "C"}) {
+        s.meshes.push_back(triangle_mesh(name));
+    }
+    const auto keyed = [](NodeKind3ds kind, const char* name, std::uint16_t id,
+                          std::uint16_t parent) {
+        Node3ds n = node_3ds(kind, name, id, parent);
+        n.position = {{0, {}}, {id, {}}};
+        return n;
+    };
+    s.nodes = {keyed(NodeKind3ds::light, "A", 1, no_parent_3ds),
+               keyed(NodeKind3ds::object, "B", 2, 1),
+               keyed(NodeKind3ds::object, "B", 3, no_parent_3ds),
+               keyed(NodeKind3ds::object, "A", 4, 3),
+               keyed(NodeKind3ds::object, "C", 5, 4),
+               keyed(NodeKind3ds::camera, "C", 6, no_parent_3ds),
+               keyed(NodeKind3ds::object, "C", 7, no_parent_3ds)};
+    s.lights.push_back(omni("A"));
+    s.cameras.push_back(camera("C", 45));
+    // The names make a loop of objects, which is broken with a warning.
+    std::unique_ptr<Scene> scene = load(s, &ignored);
+    ASSERT_TRUE(scene);
+
+    std::vector<std::uint8_t> bytes;
+    std::string fault;
+    ASSERT_TRUE(build_3ds(s, &bytes, &fault)) << fault;
+    Read3dsResult result;
+    std::unique_ptr<Lib3dsFile, void (*)(Lib3dsFile*)> file(
+        read_3ds(bytes.data(), bytes.size(), "names", &result), lib3ds_file_free);
+    ASSERT_TRUE(file);
+    const struct {
+        const char* name;
+        std::int32_t frame; // of the node's second key
+    } found[] = {{"A", 4}, {"B", 2}, {"C", 5}};
+    for (const auto& f : found) {
+        SCOPED_TRACE(f.name);
+        Lib3dsNode* node = lib3ds_file_node_by_name(file.get(), f.name, LIB3DS_OBJECT_NODE);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(get_frames(node->data.object), (std::vector<std::int32_t>{0, f.frame}));
+        Object* object = scene->get_object(f.name);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(key_times(object),
+                  (std::vector<std::uint32_t>{0, std::uint32_t(f.frame * 1000 / 30)}));
+    }
+}
+
 TEST_F(SceneLoaderTest, FramesOfTheTracksInOrderOfFirstAppearance) {
     Scene3ds s;
     Node3ds n = node_3ds(NodeKind3ds::object, "Tri", 0);
@@ -568,6 +665,79 @@ TEST_F(SceneLoaderTest, LightsBeyondTheEighthAreDeletedWithAWarning) {
     EXPECT_EQ(light_count(*scene, names), 8);
     EXPECT_TRUE(scene->get_light("Omni08"));
     EXPECT_FALSE(scene->get_light("Omni09"));
+}
+
+// A warning that may come for every mesh or light of a file is said for the
+// first five and then once, as a count: a file of thousands of meshes
+// without nodes gives six lines, not thousands.
+TEST_F(SceneLoaderTest, RepeatedWarningsAreCountedAfterTheFifth) {
+    const auto numbered = [](const char* prefix, int i) {
+        return prefix + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    };
+    // Meshes named M01 to Mn (lib3ds keeps them sorted), with nodes or not
+    // and with one texel or none; lights named L01 to Ln.
+    const auto records = [&](int meshes, bool nodes, bool texel, int lights) {
+        Scene3ds s;
+        for (int i = 1; i <= meshes; ++i) {
+            const std::string name = numbered("M", i);
+            s.meshes.push_back(triangle_mesh(name.c_str()));
+            if (texel) {
+                s.meshes.back().texels = {{0, 0}};
+            }
+            if (nodes) {
+                s.nodes.push_back(
+                    node_3ds(NodeKind3ds::object, name.c_str(), static_cast<std::uint16_t>(i)));
+            }
+        }
+        for (int i = 1; i <= lights; ++i) {
+            s.lights.push_back(omni(numbered("L", i)));
+        }
+        return s;
+    };
+    // The warnings in full for each of the meshes or lights from to to.
+    const auto lines = [&](const char* kind, int from, int to,
+                           std::initializer_list<const char*> texts) {
+        std::string out;
+        for (int i = from; i <= to; ++i) {
+            for (const char* text : texts) {
+                out += "W: " + std::string(kind) + " \"" + numbered(kind[0] == 'o' ? "M" : "L", i) +
+                       "\" " + text + "\n";
+            }
+        }
+        return out;
+    };
+    const char* no_node = "does not have a corresponding node!";
+    const char* few_texels = "has 1 texture coordinates for 3 points: the rest get (0, 0)";
+    const char* left_out = "is left out: the scene has 8 lights already";
+    struct Case {
+        const char* name;
+        Scene3ds records;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"five meshes without nodes", records(5, false, false, 0),
+         lines("object", 1, 5, {no_node})},
+        {"eight meshes without nodes", records(8, false, false, 0),
+         lines("object", 1, 5, {no_node}) +
+             "W: objects without a corresponding node: 3 more (8 in all)\n"},
+        {"seven meshes with fewer texels than points", records(7, true, true, 0),
+         lines("object", 1, 5, {few_texels}) +
+             "W: objects with fewer texture coordinates than points: 2 more (7 in all)\n"},
+        {"six meshes with neither", records(6, false, true, 0),
+         lines("object", 1, 5, {no_node, few_texels}) +
+             "W: objects without a corresponding node: 1 more (6 in all)\n"
+             "W: objects with fewer texture coordinates than points: 1 more (6 in all)\n"},
+        {"fifteen lights", records(0, false, false, 15),
+         lines("light", 9, 13, {left_out}) + "W: lights left out: 2 more (7 in all)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string err;
+        std::unique_ptr<Scene> scene = load(c.records, &err);
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(err, c.message);
+        EXPECT_EQ(scene->get_object_list()->size(), c.records.meshes.size());
+    }
 }
 
 // Names come from the file: the messages that quote them show each byte that
