@@ -1,6 +1,7 @@
 // Curve evaluation: segment selection, the per-kind blends of the spline
 // basis functions, and arc-length parametrisation through a lazily built
-// table of 30 samples per segment, searched by bisection.
+// table of 30 samples per segment, made in one walk along the points and
+// searched by bisection.
 #include "gfx/curve.h"
 
 #include "math/spline_basis.h"
@@ -116,26 +117,41 @@ void Curve::find_segment(scalar_t t, int* index, scalar_t* fraction) const {
     }
 }
 
-const ListNode<Vector3>* Curve::segment_start(scalar_t t, int points_per_segment,
-                                              scalar_t* fraction) const {
+const ListNode<Vector3>* Curve::segment_start(scalar_t t, scalar_t* fraction) const {
     if (arc_parametrize) {
         t = ease(parametrize(t));
     }
     int seg;
     find_segment(t, &seg, fraction);
-    return point_node(points_per_segment * seg);
+    return point_node(segment_stride() * seg);
 }
 
+// The samples' parameters only grow, so their segments come in list order:
+// one walk along the points serves the whole table, where an evaluation per
+// sample would walk from the head each time. Each point is the one that
+// interpolate gives at the sample's parameter by the curve's own parameter
+// (a last parameter a rounding above 1 selects the end of the last segment
+// either way).
 void Curve::sample_arc_lengths() const {
     sample_count = samples_per_segment * get_segment_count();
     samples.reset(new Vector2[sample_count]);
 
-    arc_parametrize = false;
+    const int stride = segment_stride();
+    const ListNode<Vector3>* first = control_points.begin();
+    int at = 0;
     scalar_t step = 1.0f / (sample_count - 1);
     Vector3 prev;
     for (int i = 0; i < sample_count; i++) {
         scalar_t x = i * step;
-        Vector3 p = interpolate(x);
+        int seg;
+        scalar_t f;
+        find_segment(x, &seg, &f);
+        for (; at < seg; at++) {
+            for (int k = 0; k < stride; k++) {
+                first = first->next;
+            }
+        }
+        Vector3 p = segment_point(first, f);
         samples[i].x = x;
         samples[i].y = i == 0 ? 0.0f : samples[i - 1].y + (p - prev).length();
         prev = p;
@@ -153,7 +169,6 @@ void Curve::sample_arc_lengths() const {
             samples[i].y = samples[i].x;
         }
     }
-    arc_parametrize = true;
 }
 
 scalar_t Curve::parametrize(scalar_t s) const {
@@ -216,7 +231,15 @@ Vector3 BSplineCurve::interpolate(scalar_t t) const {
         return Vector3();
     }
     scalar_t f;
-    const ListNode<Vector3>* n = segment_start(t, 1, &f);
+    const ListNode<Vector3>* n = segment_start(t, &f);
+    return segment_point(n, f);
+}
+
+int BSplineCurve::segment_stride() const {
+    return 1;
+}
+
+Vector3 BSplineCurve::segment_point(const ListNode<Vector3>* n, scalar_t f) const {
     return bspline_point(n->data, n->next->data, n->next->next->data, n->next->next->next->data, f);
 }
 
@@ -232,7 +255,15 @@ Vector3 CatmullRomSplineCurve::interpolate(scalar_t t) const {
         return Vector3();
     }
     scalar_t f;
-    const ListNode<Vector3>* n1 = segment_start(t, 1, &f);
+    const ListNode<Vector3>* n1 = segment_start(t, &f);
+    return segment_point(n1, f);
+}
+
+int CatmullRomSplineCurve::segment_stride() const {
+    return 1;
+}
+
+Vector3 CatmullRomSplineCurve::segment_point(const ListNode<Vector3>* n1, scalar_t f) const {
     const ListNode<Vector3>* n2 = n1->next;
     const Vector3& p0 = n1->prev ? n1->prev->data : n1->data;
     const Vector3& p3 = n2->next ? n2->next->data : n2->data;
@@ -252,7 +283,15 @@ Vector3 BezierSpline::interpolate(scalar_t t) const {
         return Vector3();
     }
     scalar_t f;
-    const ListNode<Vector3>* n = segment_start(t, 4, &f);
+    const ListNode<Vector3>* n = segment_start(t, &f);
+    return segment_point(n, f);
+}
+
+int BezierSpline::segment_stride() const {
+    return 4;
+}
+
+Vector3 BezierSpline::segment_point(const ListNode<Vector3>* n, scalar_t f) const {
     return bezier(n->data, n->next->data, n->next->next->data, n->next->next->next->data, f);
 }
 
@@ -262,7 +301,7 @@ Vector3 BezierSpline::get_tangent(scalar_t t) const {
         return Vector3();
     }
     scalar_t f;
-    const ListNode<Vector3>* n = segment_start(t, 4, &f);
+    const ListNode<Vector3>* n = segment_start(t, &f);
     return bezier_tangent(n->data, n->next->data, n->next->next->data, n->next->next->next->data,
                           f);
 }

@@ -62,9 +62,12 @@ protected:
     void find_segment(scalar_t t, int* index, scalar_t* fraction) const;
     // The first control point of the segment at t, after the arc-length and
     // ease mapping when that is on, with the fraction within the segment;
-    // segment i starts at point points_per_segment * i.
-    const ListNode<Vector3>* segment_start(scalar_t t, int points_per_segment,
-                                           scalar_t* fraction) const;
+    // segment i starts at point segment_stride() * i.
+    const ListNode<Vector3>* segment_start(scalar_t t, scalar_t* fraction) const;
+    // The control points from one segment's first to the next one's.
+    virtual int segment_stride() const = 0;
+    // The point at fraction f of the segment that starts at the node.
+    virtual Vector3 segment_point(const ListNode<Vector3>* first, scalar_t f) const = 0;
     // The node of point index (0 <= index < count), walking from the head.
     const ListNode<Vector3>* point_node(int index) const;
     ListNode<Vector3>* point_node(int index);
@@ -74,8 +77,7 @@ protected:
     // the whole length. A cache, built inside const evaluation.
     mutable std::unique_ptr<Vector2[]> samples;
     mutable int sample_count = 0;
-    // Switched off while the table is sampled, inside const evaluation.
-    mutable bool arc_parametrize = false;
+    bool arc_parametrize = false;
     Curve* ease_curve = nullptr; // not owned
     int ease_sample_count = 0;
     int ease_step = 0;
@@ -94,6 +96,10 @@ public:
 
     int get_segment_count() const override;
     Vector3 interpolate(scalar_t t) const override;
+
+protected:
+    int segment_stride() const override;
+    Vector3 segment_point(const ListNode<Vector3>* first, scalar_t f) const override;
 };
 
 // Catmull-Rom spline through every point: count - 1 segments, the first and
@@ -105,6 +111,10 @@ public:
 
     int get_segment_count() const override;
     Vector3 interpolate(scalar_t t) const override;
+
+protected:
+    int segment_stride() const override;
+    Vector3 segment_point(const ListNode<Vector3>* first, scalar_t f) const override;
 };
 
 // Independent cubic Bezier segments of four points each (count / 4; points
@@ -125,6 +135,10 @@ public:
     // the last point or for an empty curve, the first point for a negative
     // index.
     Vector3 get_control_point(int index) const;
+
+protected:
+    int segment_stride() const override;
+    Vector3 segment_point(const ListNode<Vector3>* first, scalar_t f) const override;
 };
 
 #endif

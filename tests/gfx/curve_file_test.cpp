@@ -37,6 +37,10 @@ class PolylineCurve : public Curve {
 public:
     int get_segment_count() const override { return get_point_count() - 1; }
     Vector3 interpolate(scalar_t) const override { return Vector3(); }
+
+protected:
+    int segment_stride() const override { return 1; }
+    Vector3 segment_point(const ListNode<Vector3>*, scalar_t) const override { return Vector3(); }
 };
 
 const char* kind_of(const Curve* curve) {

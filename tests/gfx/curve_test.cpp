@@ -305,6 +305,292 @@ TEST(Curve, ArcLengthTableLifecycle) {
     EXPECT_EQ(curve.sample_count, 30 * 4);
 }
 
+// The arc-length tables of small curves of each kind, bit for bit, as
+// sampling the curve through interpolate at each entry's parameter gives
+// them: the table's single walk along the points must not change a value.
+struct TableEntry {
+    float x, y;
+};
+const TableEntry bspline_table[] = {
+    {0x0p+0f, 0x0p+0f},
+    {0x1.15b1e6p-6f, 0x1.0330fp-6f},
+    {0x1.15b1e6p-5f, 0x1.03673cp-5f},
+    {0x1.a08ad8p-5f, 0x1.851ba8p-5f},
+    {0x1.15b1e6p-4f, 0x1.03336ep-4f},
+    {0x1.5b1e6p-4f, 0x1.437dd6p-4f},
+    {0x1.a08ad8p-4f, 0x1.8347b4p-4f},
+    {0x1.e5f752p-4f, 0x1.c26d18p-4f},
+    {0x1.15b1e6p-3f, 0x1.0065dep-3f},
+    {0x1.386822p-3f, 0x1.1f21aap-3f},
+    {0x1.5b1e6p-3f, 0x1.3d5afep-3f},
+    {0x1.7dd49cp-3f, 0x1.5b0452p-3f},
+    {0x1.a08ad8p-3f, 0x1.7811d4p-3f},
+    {0x1.c34116p-3f, 0x1.9479cp-3f},
+    {0x1.e5f752p-3f, 0x1.b034bep-3f},
+    {0x1.0456c8p-2f, 0x1.cb3e64p-3f},
+    {0x1.15b1e6p-2f, 0x1.e595cep-3f},
+    {0x1.270d04p-2f, 0x1.ff3e3ap-3f},
+    {0x1.386822p-2f, 0x1.0c1feap-2f},
+    {0x1.49c342p-2f, 0x1.185438p-2f},
+    {0x1.5b1e6p-2f, 0x1.24463p-2f},
+    {0x1.6c797ep-2f, 0x1.300396p-2f},
+    {0x1.7dd49cp-2f, 0x1.3b9e1p-2f},
+    {0x1.8f2fbap-2f, 0x1.472b2p-2f},
+    {0x1.a08ad8p-2f, 0x1.52c40ap-2f},
+    {0x1.b1e5f8p-2f, 0x1.5e8554p-2f},
+    {0x1.c34116p-2f, 0x1.6a8df4p-2f},
+    {0x1.d49c34p-2f, 0x1.76fe78p-2f},
+    {0x1.e5f752p-2f, 0x1.83f8p-2f},
+    {0x1.f7527p-2f, 0x1.919b52p-2f},
+    {0x1.0456c8p-1f, 0x1.a007dcp-2f},
+    {0x1.0d0456p-1f, 0x1.af517ep-2f},
+    {0x1.15b1e6p-1f, 0x1.bf7ca6p-2f},
+    {0x1.1e5f76p-1f, 0x1.d0871cp-2f},
+    {0x1.270d04p-1f, 0x1.e26a02p-2f},
+    {0x1.2fba94p-1f, 0x1.f51b1ap-2f},
+    {0x1.386822p-1f, 0x1.0446c6p-1f},
+    {0x1.4115b2p-1f, 0x1.0e595cp-1f},
+    {0x1.49c342p-1f, 0x1.18bd3ep-1f},
+    {0x1.5270dp-1f, 0x1.2369ep-1f},
+    {0x1.5b1e6p-1f, 0x1.2e565ap-1f},
+    {0x1.63cbeep-1f, 0x1.39797cp-1f},
+    {0x1.6c797ep-1f, 0x1.44c9f8p-1f},
+    {0x1.75270ep-1f, 0x1.503e5ep-1f},
+    {0x1.7dd49cp-1f, 0x1.5bcd42p-1f},
+    {0x1.86822cp-1f, 0x1.676d4cp-1f},
+    {0x1.8f2fbap-1f, 0x1.73153cp-1f},
+    {0x1.97dd4ap-1f, 0x1.7ebc04p-1f},
+    {0x1.a08ad8p-1f, 0x1.8a58dap-1f},
+    {0x1.a93868p-1f, 0x1.95e35p-1f},
+    {0x1.b1e5f8p-1f, 0x1.a1535ep-1f},
+    {0x1.ba9386p-1f, 0x1.aca188p-1f},
+    {0x1.c34116p-1f, 0x1.b7c708p-1f},
+    {0x1.cbeea4p-1f, 0x1.c2bddcp-1f},
+    {0x1.d49c34p-1f, 0x1.cd8106p-1f},
+    {0x1.dd49c4p-1f, 0x1.d80cc4p-1f},
+    {0x1.e5f752p-1f, 0x1.e25ec4p-1f},
+    {0x1.eea4e2p-1f, 0x1.ec767ep-1f},
+    {0x1.f7527p-1f, 0x1.f6558ap-1f},
+    {0x1p+0f, 0x1p+0f},
+};
+const TableEntry catmull_rom_table[] = {
+    {0x0p+0f, 0x0p+0f},
+    {0x1.702e06p-7f, 0x1.117338p-8f},
+    {0x1.702e06p-6f, 0x1.216e32p-7f},
+    {0x1.142284p-5f, 0x1.c952b6p-7f},
+    {0x1.702e06p-5f, 0x1.3fcbb8p-6f},
+    {0x1.cc3988p-5f, 0x1.a1b504p-6f},
+    {0x1.142284p-4f, 0x1.04fd94p-5f},
+    {0x1.422846p-4f, 0x1.3c19ccp-5f},
+    {0x1.702e06p-4f, 0x1.75f9bep-5f},
+    {0x1.9e33c6p-4f, 0x1.b267f4p-5f},
+    {0x1.cc3988p-4f, 0x1.f12fp-5f},
+    {0x1.fa3f48p-4f, 0x1.190cb8p-4f},
+    {0x1.142284p-3f, 0x1.3a78fap-4f},
+    {0x1.2b2564p-3f, 0x1.5cc1b8p-4f},
+    {0x1.422846p-3f, 0x1.7fcc74p-4f},
+    {0x1.592b26p-3f, 0x1.a37ec6p-4f},
+    {0x1.702e06p-3f, 0x1.c7be74p-4f},
+    {0x1.8730e6p-3f, 0x1.ec7162p-4f},
+    {0x1.9e33c6p-3f, 0x1.08bedp-3f},
+    {0x1.b536a8p-3f, 0x1.1b64c2p-3f},
+    {0x1.cc3988p-3f, 0x1.2e1dcp-3f},
+    {0x1.e33c68p-3f, 0x1.40dd36p-3f},
+    {0x1.fa3f48p-3f, 0x1.5396acp-3f},
+    {0x1.08a114p-2f, 0x1.663de6p-3f},
+    {0x1.142284p-2f, 0x1.78c6d8p-3f},
+    {0x1.1fa3f4p-2f, 0x1.8b25b4p-3f},
+    {0x1.2b2564p-2f, 0x1.9d4fp-3f},
+    {0x1.36a6d6p-2f, 0x1.af379ap-3f},
+    {0x1.422846p-2f, 0x1.c0d4c8p-3f},
+    {0x1.4da9b6p-2f, 0x1.d21c56p-3f},
+    {0x1.592b26p-2f, 0x1.e31d86p-3f},
+    {0x1.64ac96p-2f, 0x1.f50c44p-3f},
+    {0x1.702e06p-2f, 0x1.0417d4p-2f},
+    {0x1.7baf76p-2f, 0x1.0e33fap-2f},
+    {0x1.8730e6p-2f, 0x1.18ca08p-2f},
+    {0x1.92b256p-2f, 0x1.23c90cp-2f},
+    {0x1.9e33c6p-2f, 0x1.2f1fcap-2f},
+    {0x1.a9b536p-2f, 0x1.3abcdcp-2f},
+    {0x1.b536a8p-2f, 0x1.468ec6p-2f},
+    {0x1.c0b818p-2f, 0x1.528406p-2f},
+    {0x1.cc3988p-2f, 0x1.5e8b28p-2f},
+    {0x1.d7baf8p-2f, 0x1.6a92d4p-2f},
+    {0x1.e33c68p-2f, 0x1.7689d8p-2f},
+    {0x1.eebdd8p-2f, 0x1.825f48p-2f},
+    {0x1.fa3f48p-2f, 0x1.8e0288p-2f},
+    {0x1.02e05cp-1f, 0x1.99636ap-2f},
+    {0x1.08a114p-1f, 0x1.a47268p-2f},
+    {0x1.0e61ccp-1f, 0x1.af20b8p-2f},
+    {0x1.142284p-1f, 0x1.b960b8p-2f},
+    {0x1.19e33cp-1f, 0x1.c3262ap-2f},
+    {0x1.1fa3f4p-1f, 0x1.cc66fp-2f},
+    {0x1.2564acp-1f, 0x1.d51bbep-2f},
+    {0x1.2b2564p-1f, 0x1.dd4164p-2f},
+    {0x1.30e61cp-1f, 0x1.e4da74p-2f},
+    {0x1.36a6d6p-1f, 0x1.ebf1bcp-2f},
+    {0x1.3c678ep-1f, 0x1.f29d34p-2f},
+    {0x1.422846p-1f, 0x1.f90104p-2f},
+    {0x1.47e8fep-1f, 0x1.ff50cp-2f},
+    {0x1.4da9b6p-1f, 0x1.02e67p-1f},
+    {0x1.536a6ep-1f, 0x1.065deep-1f},
+    {0x1.592b26p-1f, 0x1.0a401ep-1f},
+    {0x1.5eebdep-1f, 0x1.0ed708p-1f},
+    {0x1.64ac96p-1f, 0x1.142c38p-1f},
+    {0x1.6a6d4ep-1f, 0x1.1a3bb6p-1f},
+    {0x1.702e06p-1f, 0x1.20fca4p-1f},
+    {0x1.75eebep-1f, 0x1.286364p-1f},
+    {0x1.7baf76p-1f, 0x1.3062bep-1f},
+    {0x1.81702ep-1f, 0x1.38ec78p-1f},
+    {0x1.8730e6p-1f, 0x1.41f1bap-1f},
+    {0x1.8cf19ep-1f, 0x1.4b6332p-1f},
+    {0x1.92b256p-1f, 0x1.553144p-1f},
+    {0x1.98730ep-1f, 0x1.5f4c1ap-1f},
+    {0x1.9e33c6p-1f, 0x1.69a3b8p-1f},
+    {0x1.a3f47ep-1f, 0x1.7427fcp-1f},
+    {0x1.a9b536p-1f, 0x1.7ec8bp-1f},
+    {0x1.af75fp-1f, 0x1.897598p-1f},
+    {0x1.b536a8p-1f, 0x1.941e5p-1f},
+    {0x1.baf76p-1f, 0x1.9eb27ap-1f},
+    {0x1.c0b818p-1f, 0x1.a921b2p-1f},
+    {0x1.c678dp-1f, 0x1.b35b84p-1f},
+    {0x1.cc3988p-1f, 0x1.bd4f7cp-1f},
+    {0x1.d1fa4p-1f, 0x1.c6ed2p-1f},
+    {0x1.d7baf8p-1f, 0x1.d023f4p-1f},
+    {0x1.dd7bbp-1f, 0x1.d8e382p-1f},
+    {0x1.e33c68p-1f, 0x1.e11b4ep-1f},
+    {0x1.e8fd2p-1f, 0x1.e8bae2p-1f},
+    {0x1.eebdd8p-1f, 0x1.efb1d4p-1f},
+    {0x1.f47e9p-1f, 0x1.f5efc6p-1f},
+    {0x1.fa3f48p-1f, 0x1.fb6482p-1f},
+    {0x1p+0f, 0x1p+0f},
+};
+const TableEntry bezier_table[] = {
+    {0x0p+0f, 0x0p+0f},
+    {0x1.15b1e6p-6f, 0x1.352b52p-7f},
+    {0x1.15b1e6p-5f, 0x1.351432p-6f},
+    {0x1.a08ad8p-5f, 0x1.ceb5fep-6f},
+    {0x1.15b1e6p-4f, 0x1.335dd8p-5f},
+    {0x1.5b1e6p-4f, 0x1.7e3722p-5f},
+    {0x1.a08ad8p-4f, 0x1.c790ep-5f},
+    {0x1.e5f752p-4f, 0x1.078e3p-4f},
+    {0x1.15b1e6p-3f, 0x1.2a4a2ep-4f},
+    {0x1.386822p-3f, 0x1.4be01ep-4f},
+    {0x1.5b1e6p-3f, 0x1.6c3bc6p-4f},
+    {0x1.7dd49cp-3f, 0x1.8b53b8p-4f},
+    {0x1.a08ad8p-3f, 0x1.a92c84p-4f},
+    {0x1.c34116p-3f, 0x1.c5dcb8p-4f},
+    {0x1.e5f752p-3f, 0x1.e1915ap-4f},
+    {0x1.0456c8p-2f, 0x1.fc9238p-4f},
+    {0x1.15b1e6p-2f, 0x1.0ba252p-3f},
+    {0x1.270d04p-2f, 0x1.19155cp-3f},
+    {0x1.386822p-2f, 0x1.26eef4p-3f},
+    {0x1.49c342p-2f, 0x1.3582bap-3f},
+    {0x1.5b1e6p-2f, 0x1.4525aep-3f},
+    {0x1.6c797ep-2f, 0x1.562994p-3f},
+    {0x1.7dd49cp-2f, 0x1.68da3cp-3f},
+    {0x1.8f2fbap-2f, 0x1.7d7c84p-3f},
+    {0x1.a08ad8p-2f, 0x1.944ea2p-3f},
+    {0x1.b1e5f8p-2f, 0x1.ad88eep-3f},
+    {0x1.c34116p-2f, 0x1.c95eecp-3f},
+    {0x1.d49c34p-2f, 0x1.e8003p-3f},
+    {0x1.e5f752p-2f, 0x1.04cc9ep-2f},
+    {0x1.f7527p-2f, 0x1.172a08p-2f},
+    {0x1.0456c8p-1f, 0x1.b8973cp-2f},
+    {0x1.0d0456p-1f, 0x1.ca85aap-2f},
+    {0x1.15b1e6p-1f, 0x1.dc1a4ep-2f},
+    {0x1.1e5f76p-1f, 0x1.ed817cp-2f},
+    {0x1.270d04p-1f, 0x1.fee0e8p-2f},
+    {0x1.2fba94p-1f, 0x1.082ba2p-1f},
+    {0x1.386822p-1f, 0x1.10fe0cp-1f},
+    {0x1.4115b2p-1f, 0x1.19f038p-1f},
+    {0x1.49c342p-1f, 0x1.2307c2p-1f},
+    {0x1.5270dp-1f, 0x1.2c47bep-1f},
+    {0x1.5b1e6p-1f, 0x1.35b148p-1f},
+    {0x1.63cbeep-1f, 0x1.3f43d4p-1f},
+    {0x1.6c797ep-1f, 0x1.48fda4p-1f},
+    {0x1.75270ep-1f, 0x1.52dc2p-1f},
+    {0x1.7dd49cp-1f, 0x1.5cdc26p-1f},
+    {0x1.86822cp-1f, 0x1.66fa6p-1f},
+    {0x1.8f2fbap-1f, 0x1.71338p-1f},
+    {0x1.97dd4ap-1f, 0x1.7b8486p-1f},
+    {0x1.a08ad8p-1f, 0x1.85eb08p-1f},
+    {0x1.a93868p-1f, 0x1.90655ap-1f},
+    {0x1.b1e5f8p-1f, 0x1.9af2ecp-1f},
+    {0x1.ba9386p-1f, 0x1.a59468p-1f},
+    {0x1.c34116p-1f, 0x1.b04cp-1f},
+    {0x1.cbeea4p-1f, 0x1.bb1d9ep-1f},
+    {0x1.d49c34p-1f, 0x1.c60f0ep-1f},
+    {0x1.dd49c4p-1f, 0x1.d12826p-1f},
+    {0x1.e5f752p-1f, 0x1.dc72dcp-1f},
+    {0x1.eea4e2p-1f, 0x1.e7fb4ep-1f},
+    {0x1.f7527p-1f, 0x1.f3cfa6p-1f},
+    {0x1p+0f, 0x1p+0f},
+};
+
+template <typename Base>
+std::vector<Vector2> arc_table(int points) {
+    Probe<Base> curve;
+    for (int i = 0; i < points; i++) {
+        curve.add_control_point(point(i));
+    }
+    curve.set_arc_parametrization(true);
+    curve.interpolate(0.5f);
+    return std::vector<Vector2>(curve.samples.get(), curve.samples.get() + curve.sample_count);
+}
+
+// The table as its definition reads: each entry's point is the curve's
+// point at the entry's parameter, by that parameter.
+std::vector<Vector2> sampled_table(const Curve& curve) {
+    const int n = 30 * curve.get_segment_count();
+    const scalar_t step = 1.0f / (n - 1);
+    std::vector<Vector2> table(n);
+    Vector3 prev;
+    for (int i = 0; i < n; i++) {
+        const scalar_t x = i * step;
+        const Vector3 p = curve.interpolate(x);
+        table[i] = Vector2(x, i == 0 ? 0.0f : table[i - 1].y + (p - prev).length());
+        prev = p;
+    }
+    for (Vector2& e : table) {
+        e.y /= table.back().y;
+    }
+    return table;
+}
+
+TEST(Curve, ArcLengthTableValues) {
+    struct Case {
+        Kind kind;
+        std::vector<Vector2> (*table)(int points);
+        int points;
+        const TableEntry* expected;
+        std::size_t entries;
+    };
+    const Case cases[] = {
+        {BSPLINE, arc_table<BSplineCurve>, 5, bspline_table, 60},
+        {CATMULL_ROM, arc_table<CatmullRomSplineCurve>, 4, catmull_rom_table, 90},
+        {BEZIER, arc_table<BezierSpline>, 9, bezier_table, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::vector<Vector2> table = c.table(c.points);
+        ASSERT_EQ(table.size(), c.entries);
+        for (std::size_t i = 0; i < table.size(); i++) {
+            EXPECT_EQ(table[i].x, c.expected[i].x) << i;
+            EXPECT_EQ(table[i].y, c.expected[i].y) << i;
+        }
+
+        // A longer curve, whose walk crosses many segments.
+        const std::vector<Vector2> long_table = c.table(41);
+        const std::vector<Vector2> expected = sampled_table(*make_curve(c.kind, 41));
+        ASSERT_EQ(long_table.size(), expected.size());
+        for (std::size_t i = 0; i < long_table.size(); i++) {
+            EXPECT_EQ(long_table[i].x, expected[i].x) << i;
+            EXPECT_EQ(long_table[i].y, expected[i].y) << i;
+        }
+    }
+}
+
 // Collinear points with growing gaps: by parameter the curve runs slowly at
 // first, by arc length every tenth of t covers a tenth of the length.
 TEST(Curve, ArcLengthSpacingIsEven) {

@@ -172,17 +172,41 @@ void ParticleSystem::give_births(long n, const PRS& emitter) {
         p->set_rotation(emitter.rotation, time_none);
         p->set_scaling(emitter.scale, time_none);
 
-        p->start_size = params.psize();
-        p->end_size = params.psize_end < 0 ? p->start_size : params.psize_end;
+        p->start_size = limited_size(params.psize());
+        p->end_size = params.psize_end < 0 ? p->start_size : limited_size(params.psize_end);
         p->velocity = params.shoot().transformed(emitter.rotation);
         p->friction = params.friction;
         p->birth_time = tb;
-        p->lifespan = params.life();
+        p->lifespan = limited_life(params.life());
         particles.push_back(std::move(p));
 
         pos += step;
         tb += dt;
     }
+}
+
+// A size or life beyond its limit is born at the limit; a NaN stays, as it
+// draws nothing and dies at once.
+float ParticleSystem::limited_size(float size) {
+    if (!(std::fabs(size) > max_particle_size)) {
+        return size;
+    }
+    if (!size_limited) {
+        warning("particle system: particle size %g limited to %g", size, max_particle_size);
+        size_limited = true;
+    }
+    return std::copysign(max_particle_size, size);
+}
+
+float ParticleSystem::limited_life(float life) {
+    if (!(life > max_particle_life)) {
+        return life;
+    }
+    if (!life_limited) {
+        warning("particle system: particle life of %g s limited to %g s", life, max_particle_life);
+        life_limited = true;
+    }
+    return max_particle_life;
 }
 
 // Up to count steps each, newborns included, so that every particle gets the

@@ -48,9 +48,21 @@ struct ParticleSysParams {
 };
 
 // Births in one update beyond this (either way) are not made, nor particles
-// beyond the live limit; each limit is reported once per system.
+// beyond the live limit; a size beyond the size limit (either way) or a life
+// beyond the life limit (seconds) is born at the limit. Each limit is
+// reported once per system.
+// The data's systems hold up to some 6,000 particles of sizes up to 110 that
+// live up to 7 s. A size is a sprite's width in pixels at 10 units from the
+// eye, and 256 is the widest sprite drawn. A file whose values are all beyond
+// the limits fills each of its systems to the live limit with particles of
+// the largest size: the two limits together keep such a frame within a few
+// times an ordinary one, and its memory far below twice an ordinary run's.
+// A life of ten minutes outlasts the demo; limited, particles that would
+// never die make way for new ones in the end.
 const float max_births_per_update = 10000;
-const std::size_t max_live_particles = 200000;
+const std::size_t max_live_particles = 16384;
+const float max_particle_size = 256;
+const float max_particle_life = 600;
 
 // The system uses none of its base's particle fields. It owns its particles,
 // and not the textures or the curve of its parameters.
@@ -99,8 +111,12 @@ private:
     std::vector<std::unique_ptr<BillboardParticle>> spare;
     bool births_limited = false; // reported
     bool live_limited = false;   // reported
+    bool size_limited = false;   // reported
+    bool life_limited = false;   // reported
 
     void give_births(long n, const PRS& emitter);
+    float limited_size(float size);
+    float limited_life(float life);
     void step_particles(long count);
     void drop_born_after(float t);
     void draw_particles() const;

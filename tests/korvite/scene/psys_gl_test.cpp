@@ -421,7 +421,7 @@ TEST_F(PsysTest, OtherParticleTypeEndsTheProgramAtABirth) {
 TEST_F(PsysTest, BirthsAreLimited) {
     Probe ps;
     ParticleSysParams p = still();
-    p.life = Fuzzy(1e30f, 0);
+    p.life = Fuzzy(max_particle_life, 0);
     p.birth_rate = Fuzzy(1e30f, 0);
     ps.set_params(p);
     CaptureStderr();
@@ -466,6 +466,64 @@ TEST_F(PsysTest, BirthsAreLimited) {
     at(nan_rate, 1100);
     EXPECT_TRUE(nan_rate.particles.empty());
     EXPECT_FALSE(std::isnan(nan_rate.fraction));
+}
+
+// Sizes and lives far beyond any that a system needs are born at the limits,
+// each limit reported once per system however many particles it touches;
+// values within them, a negative life and NaN stay as drawn.
+TEST_F(PsysTest, SizesAndLivesAreLimited) {
+    const float size = max_particle_size, life = max_particle_life;
+    struct Case {
+        const char* name;
+        float psize, psize_end, life;
+        float start_size, end_size, lifespan;
+        const char* warnings;
+    };
+    const Case cases[] = {
+        {"at the limits", size, size, life, size, size, life, ""},
+        {"far beyond", 1e38f, -1, 1e38f, size, size, life,
+         "W: particle system: particle size 1e+38 limited to 256\n"
+         "W: particle system: particle life of 1e+38 s limited to 600 s\n"},
+        {"end size beyond", 20, 3e38f, 5, 20, size, 5,
+         "W: particle system: particle size 3e+38 limited to 256\n"},
+        {"negative beyond", -1e38f, 0, 5, -size, 0, 5,
+         "W: particle system: particle size -1e+38 limited to 256\n"},
+        {"not a number", NAN, -1, 5, NAN, NAN, 5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe ps;
+        ParticleSysParams p = still();
+        p.psize = Fuzzy(c.psize, 0);
+        p.psize_end = c.psize_end;
+        p.life = Fuzzy(c.life, 0);
+        p.birth_rate = Fuzzy(20, 0);
+        ps.set_params(p);
+        CaptureStderr();
+        for (std::uint32_t t = 1000; t <= 1200; t += 100) {
+            at(ps, t);
+        }
+        EXPECT_EQ(GetCapturedStderr(), c.warnings);
+        ASSERT_EQ(ps.particles.size(), 4u);
+        auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        for (const std::unique_ptr<BillboardParticle>& b : ps.particles) {
+            EXPECT_TRUE(same(b->start_size, c.start_size)) << b->start_size;
+            EXPECT_TRUE(same(b->end_size, c.end_size)) << b->end_size;
+            EXPECT_EQ(b->lifespan, c.lifespan);
+        }
+    }
+
+    // A negative life dies at once, as any life of 0 or less.
+    Probe ps;
+    ParticleSysParams p = still();
+    p.life = Fuzzy(-1e38f, 0);
+    p.birth_rate = Fuzzy(20, 0);
+    ps.set_params(p);
+    CaptureStderr();
+    at(ps, 1000);
+    at(ps, 1100);
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_TRUE(ps.particles.empty());
 }
 
 // A clock set back, as when the script starts a part again, gives a negative
