@@ -54,15 +54,18 @@ constexpr std::size_t page_header_size = 27;
 constexpr std::int64_t max_page_size = page_header_size + 255 + 255 * 255;
 // The span of the file searched for page starts per read of its tail.
 constexpr std::int64_t tail_window = 1 << 20;
-// Capture patterns tried before the search gives up: a real file's tail
-// holds a torn page at most, and each try costs a checksum over up to a
-// whole page.
-constexpr int max_page_tries = 256;
 
-enum class LastPage {
+enum class PageKind {
     ends_stream,
     goes_on,
-    none
+    none,       // the file holds no whole page
+    gave_up,    // sdlvf_max_page_tries capture patterns started no page
+    unreadable, // a read of the file failed
+};
+
+struct LastPage {
+    PageKind kind;
+    std::int64_t end; // where the page ends in the file, when one was found
 };
 
 // The length of the page whose header begins data[p..n), or 0 when the
@@ -80,23 +83,26 @@ std::size_t page_length(const unsigned char* data, std::size_t p, std::size_t n)
 }
 
 // The last whole page (one whose checksum holds) in the first end bytes of
-// fp: each "OggS" from the end backwards that has room for its page is handed
-// to libogg's page sync until one starts a page. A torn page at the end of a
-// cut file is passed over, and so is whatever follows the track.
+// fp, and where it ends: each "OggS" from the end backwards that has room for
+// its page is handed to libogg's page sync until one starts a page. A torn
+// page at the end of a cut file is passed over, and so is whatever follows
+// the track.
 LastPage last_page(std::FILE* fp, std::int64_t end) {
     static const unsigned char capture[] = {'O', 'g', 'g', 'S'};
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     std::vector<unsigned char> data;
-    LastPage found = LastPage::none;
+    LastPage found = {PageKind::none, 0};
     int tries = 0;
     // Page starts below hi are still to be tried; a page that starts there
     // lies within max_page_size bytes after it.
-    for (std::int64_t hi = end; hi > 0 && found == LastPage::none && tries < max_page_tries;) {
+    for (std::int64_t hi = end;
+         hi > 0 && found.kind == PageKind::none && tries < sdlvf_max_page_tries;) {
         const std::int64_t lo = std::max<std::int64_t>(0, hi - tail_window);
         data.resize(static_cast<std::size_t>(std::min(end, hi + max_page_size) - lo));
         if (fseeko(fp, static_cast<off_t>(lo), SEEK_SET) != 0 ||
             std::fread(data.data(), 1, data.size(), fp) != data.size()) {
+            found.kind = PageKind::unreadable;
             break;
         }
         for (std::size_t p = static_cast<std::size_t>(hi - lo); p-- > 0;) {
@@ -108,12 +114,12 @@ LastPage last_page(std::FILE* fp, std::int64_t end) {
             if (length == 0) {
                 continue;
             }
-            if (tries == max_page_tries) {
+            if (tries == sdlvf_max_page_tries) {
                 break;
             }
             char* in = ogg_sync_buffer(&sync, static_cast<long>(length));
             if (!in) {
-                tries = max_page_tries;
+                tries = sdlvf_max_page_tries;
                 break;
             }
             tries++;
@@ -121,21 +127,26 @@ LastPage last_page(std::FILE* fp, std::int64_t end) {
             ogg_sync_wrote(&sync, static_cast<long>(length));
             ogg_page page;
             if (ogg_sync_pageseek(&sync, &page) > 0) {
-                found = ogg_page_eos(&page) ? LastPage::ends_stream : LastPage::goes_on;
+                found.kind = ogg_page_eos(&page) ? PageKind::ends_stream : PageKind::goes_on;
+                found.end = lo + static_cast<std::int64_t>(p + length);
                 break;
             }
             ogg_sync_reset(&sync);
         }
         hi = lo;
     }
+    if (found.kind == PageKind::none && tries == sdlvf_max_page_tries) {
+        found.kind = PageKind::gave_up;
+    }
     ogg_sync_clear(&sync);
     return found;
 }
 
-// The track as the decoder sees it: the file, cut at sdlvf_max_music_size
-// bytes. libvorbisfile's open reads back from the end to find the last
-// page, so whatever follows the track (zeros, for instance) costs time up
-// to there.
+// The track as the decoder sees it: the file up to the end of its last whole
+// page, within the first sdlvf_max_music_size bytes. libvorbisfile's open
+// searches back from the end for the last page and rescans all that follows
+// each page header it meets, so what followed the track would cost time up to
+// the square of its size.
 struct MusicFile {
     FILE* fp; // owned
     std::int64_t end;
@@ -272,12 +283,29 @@ int decoder_open(const char* path) {
         std::snprintf(failure, sizeof failure, "%s", data_file_strerror(errno));
         return SDLVF_ERR_FILE;
     }
+    const LastPage last = last_page(file, std::min(size, sdlvf_max_music_size));
+    // Without its last page the decoder's view could end only at the bound,
+    // and libvorbisfile's open would search back over all that follows the
+    // track.
+    if (last.kind != PageKind::ends_stream && last.kind != PageKind::goes_on) {
+        if (last.kind == PageKind::gave_up) {
+            std::snprintf(failure, sizeof failure,
+                          "no whole Ogg page among the last %d page headers in the file: their "
+                          "checksums fail",
+                          sdlvf_max_page_tries);
+        } else {
+            std::snprintf(
+                failure, sizeof failure, "%s",
+                stream_error_text(last.kind == PageKind::none ? OV_ENOTVORBIS : OV_EREAD));
+        }
+        std::fclose(file);
+        return SDLVF_ERR_STREAM;
+    }
     // On success the decoder owns the file and closes it in ov_clear; on a
     // failure it leaves it to us.
-    auto* music = new MusicFile{file, std::min(size, sdlvf_max_music_size)};
+    auto* music = new MusicFile{file, last.end};
     // The search leaves the file anywhere; the decoder reads on from where the
     // file stands.
-    const bool cut = last_page(file, music->end) == LastPage::goes_on;
     if (fseeko(file, 0, SEEK_SET) != 0) {
         std::snprintf(failure, sizeof failure, "%s", data_file_strerror(errno));
         music_close(music);
@@ -289,7 +317,7 @@ int decoder_open(const char* path) {
         music_close(music);
         return SDLVF_ERR_STREAM;
     }
-    track_cut = cut;
+    track_cut = last.kind == PageKind::goes_on;
     return SDLVF_PLAYING;
 }
 
@@ -410,6 +438,11 @@ bool sdlvf_progress(SdlvfProgress* progress) {
     progress->position = std::max(position, 0.0);
     progress->length = length;
     return true;
+}
+
+std::int64_t decoder_end() {
+    const auto* music = static_cast<const MusicFile*>(audio_vf.datasource);
+    return music ? music->end : -1;
 }
 
 bool sdlvf_track_cut() {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // The decoder reads no further into a file: a quarter of an hour of music
-// or more. libvorbisfile's open scans back from the end for the last page,
-// at a cost that grows with the square of what follows the track.
+// or more. The search for the track's last page reads back over whatever
+// follows the track up to here.
 inline constexpr std::int64_t sdlvf_max_music_size = 16 << 20;
 
 // The status codes; sdlvf_strerror gives their texts.
@@ -22,7 +22,9 @@ enum {
 };
 
 // Opens the track and the audio device and starts playback: 0, or 2 to 5.
-// The decoder sees at most the first sdlvf_max_music_size bytes of the file.
+// The decoder sees at most the first sdlvf_max_music_size bytes of the file,
+// and nothing after the last whole page among them; a file in which that
+// page is not found is refused as a stream (3).
 // A track that is already playing is stopped and released first.
 int sdlvf_init(const char* path);
 // Main thread, once per frame: 0 while playing, 1 once the track has ended,
@@ -50,8 +52,8 @@ bool sdlvf_progress(SdlvfProgress* progress);
 bool sdlvf_track_cut();
 // Why the last sdlvf_init (or reopening of the device) failed, in words: the
 // system's text for a file that cannot be opened ("Is a directory" for a
-// directory), libvorbisfile's code for a stream it refuses, SDL's text for
-// the device. "" before any failure.
+// directory), libvorbisfile's code for a stream it refuses or why no last
+// page was found, SDL's text for the device. "" before any failure.
 const char* sdlvf_reason();
 // The text of a status code; codes outside 0..5 get "unknown audio error".
 const char* sdlvf_strerror(int code);

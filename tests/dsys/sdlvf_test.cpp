@@ -117,6 +117,27 @@ int open_fds() {
     return n;
 }
 
+// Page headers as a damaged or hostile tail holds them: "OggS", version 0,
+// 255 lacing values of 255, and a checksum that fails. Each claims a page of
+// 65307 bytes, so only those at least that far from the end of the file have
+// room for their page and cost the search a try.
+constexpr int fake_header_size = 27 + 255;
+constexpr int fake_page_size = fake_header_size + 255 * 255;
+constexpr int fake_headers_without_room = (fake_page_size - 1) / fake_header_size;
+
+std::string fake_page_headers(int count) {
+    std::string header("OggS", 4);
+    header += std::string(22, '\0');
+    header.replace(22, 4, "\xde\xad\xbe\xef");
+    header += '\xff';
+    header += std::string(255, '\xff');
+    std::string all;
+    for (int i = 0; i < count; ++i) {
+        all += header;
+    }
+    return all;
+}
+
 class SdlvfTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -334,6 +355,15 @@ TEST_F(SdlvfTest, TracksThatCannotStart) {
         {"fifo.ogg", "", fifo, SDLVF_ERR_FILE, "not a regular file"},
         {"directory.ogg", "", directory, SDLVF_ERR_FILE, "Is a directory"},
         {"zero.ogg", "", device_link, SDLVF_ERR_FILE, "not a regular file"},
+        // One header more than the search tries stands before the track's
+        // last page.
+        {"fake_pages.ogg",
+         tone + fake_page_headers(fake_headers_without_room + sdlvf_max_page_tries), regular,
+         SDLVF_ERR_STREAM,
+         "no whole Ogg page among the last " + std::to_string(sdlvf_max_page_tries) +
+             " page headers in the file: their checksums fail"},
+        {"only_fake_pages.ogg", fake_page_headers(fake_headers_without_room + 10), regular,
+         SDLVF_ERR_STREAM, "the file holds no Vorbis data"},
     };
     const SpecialFile kinds[] = {SpecialFile::fifo, SpecialFile::fifo, SpecialFile::fifo,
                                  SpecialFile::directory, SpecialFile::device_link};
@@ -348,6 +378,7 @@ TEST_F(SdlvfTest, TracksThatCannotStart) {
         EXPECT_EQ(sdlvf_init(dir.file(c.name).c_str()), c.status);
         EXPECT_EQ(sdlvf_reason(), c.reason.empty() ? std::string(SDL_GetError()) : c.reason);
         EXPECT_EQ(open_fds(), fds) << "the track's file stays open";
+        EXPECT_LT(decoder_end(), 0) << "a decoder is open";
         EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_STOPPED);
         for (int frame = 0; frame < 3; ++frame) {
             EXPECT_EQ(sdlvf_check(), SDLVF_PLAYING);
@@ -368,6 +399,7 @@ TEST_F(SdlvfTest, WhatFollowsTheTrackIsReadOnlyUpToABound) {
     SdlvfProgress progress{};
     ASSERT_TRUE(sdlvf_progress(&progress));
     EXPECT_NEAR(progress.length, 0.5, 1e-9);
+    EXPECT_EQ(decoder_end(), static_cast<std::int64_t>(tone.size()));
 }
 
 TEST_F(SdlvfTest, TruncatedTrackPlaysUpToTheCut) {
@@ -405,9 +437,23 @@ std::vector<size_t> page_starts(const std::string& ogg) {
     return starts;
 }
 
+// Where the last page of the file it was made from that a cut at `size` left
+// whole ends.
+size_t end_of_whole_pages(const std::string& whole, size_t size) {
+    size_t end = 0;
+    for (size_t next : page_starts(whole)) {
+        if (next > size) {
+            return end;
+        }
+        end = next;
+    }
+    return whole.size() <= size ? whole.size() : end;
+}
+
 // A track is cut when the last page of its file that is whole does not end
 // the stream; a torn page after it and whatever follows the track are passed
-// over.
+// over, and the decoder's view of the file ends with that page, so that its
+// own search for the last page meets nothing else.
 TEST_F(SdlvfTest, CutTrackIsToldByItsLastWholePage) {
     const std::string whole = encode_tones({{44100, 2, 22050}});
     const std::vector<size_t> pages = page_starts(whole);
@@ -443,16 +489,24 @@ TEST_F(SdlvfTest, CutTrackIsToldByItsLastWholePage) {
         {"cut after its last but one page", whole.substr(0, pages.back()), true, &whole},
         {"followed by megabytes of zeros", whole + std::string(3 << 20, '\0'), false, &whole},
         {"followed by pieces of pages", whole + junk, false, &whole},
+        // The track's last page is the last header the search tries.
+        {"followed by fake page headers",
+         whole + fake_page_headers(fake_headers_without_room + sdlvf_max_page_tries - 1), false,
+         &whole},
         {"a chained file", chained, false, &chained},
         {"a chained file cut inside its last page", chained.substr(0, chained.size() - 100), true,
          &chained},
     };
-    // The length a file holds, as its decoder gives it.
-    auto length_of = [&](const std::string& bytes, bool* cut) {
+    // The length a file holds, as its decoder gives it, and where the
+    // decoder's view of it ends.
+    auto length_of = [&](const std::string& bytes, bool* cut, std::int64_t* view = nullptr) {
         const std::string path = fixture("track.ogg", bytes);
         SdlvfProgress progress{};
         EXPECT_EQ(decoder_open(path.c_str()), SDLVF_PLAYING);
         *cut = sdlvf_track_cut();
+        if (view) {
+            *view = decoder_end();
+        }
         // The decoder reads the track from its start.
         EXPECT_TRUE(sdlvf_progress(&progress));
         EXPECT_EQ(progress.position, 0.0);
@@ -464,10 +518,12 @@ TEST_F(SdlvfTest, CutTrackIsToldByItsLastWholePage) {
         SCOPED_TRACE(c.name);
         bool cut = false;
         bool whole_cut = true;
+        std::int64_t view = -1;
         const double full = length_of(*c.from, &whole_cut);
-        const double length = length_of(c.bytes, &cut);
+        const double length = length_of(c.bytes, &cut, &view);
         ASSERT_FALSE(whole_cut);
         EXPECT_EQ(cut, c.cut);
+        EXPECT_EQ(view, static_cast<std::int64_t>(end_of_whole_pages(*c.from, c.bytes.size())));
         if (c.cut) {
             EXPECT_GT(length, 0.0);
             EXPECT_LT(length, full);
