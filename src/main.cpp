@@ -3,7 +3,7 @@
 #include "cmdline.h"
 #include "common/log.h"
 #include "demo.h"
-#include "korvite/gfx_context.h"
+#include "korvite/ending.h"
 #include "window/quil_events.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 #include "datagen.h"
 #include "frame_files.h"
 #include "image_writer.h"
-#include "korvite/gfx_context.h"
+#include "korvite/ending.h"
 #include "run_data.h"
 #include "support/child_process.h"
 #include "support/gl_fixture.h"
