@@ -1,11 +1,11 @@
 // How a program on the engine ends on a signal. A termination request
 // (SIGINT, SIGTERM, SIGHUP) is only recorded by its handler and served by a
 // safe point of the main thread: the message, the tear-down, status 255. What
-// cannot wait for one (a fault, a request past its deadline, a request while
-// the program ends) ends the process at once, from the main thread: an
-// unfinished frame removed, the message, status 255, nothing else, and a
-// timer bounds its last writes. The handlers touch nothing but lock-free
-// atomics and calls that are safe in them.
+// cannot wait for one (a fault, a request past its deadline, a second
+// request, one after the end) ends the process at once, from the main thread:
+// an unfinished frame removed before anything is written, the message, status
+// 255, nothing else, and a timer bounds its last writes. The handlers touch
+// nothing but lock-free atomics and calls that are safe in them.
 #include "korvite/ending.h"
 
 #include "common/log.h"
@@ -46,13 +46,16 @@ std::atomic<int> stage{running};
 std::atomic<int> pending_signal{0};
 // Set once the request's message was given (or is being given).
 std::atomic<bool> reported{false};
+// The seconds of the deadline armed last, which its message names.
+std::atomic<unsigned int> deadline_seconds{0};
 
 // Set by the first fault; a fault after that (inside the handler, or in
 // another thread) ends the process at once with a short line.
 std::atomic_flag fault_seen = ATOMIC_FLAG_INIT;
 
 // The handlers read and change these: only lock-free atomics are safe there.
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<unsigned int>::is_always_lock_free);
 
 const int termination_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -107,13 +110,47 @@ void say_at_once(int sig) {
 // only one that saves frames.
 pthread_t main_thread;
 
+// The fault's message, chosen where it is written: the first fault of a
+// running program gives the termination message, any other the short line.
+void say_fault(int sig) {
+    if (fault_seen.test_and_set() || stage != running) {
+        say_at_once(sig);
+    } else {
+        say_signal(sig);
+    }
+}
+
+// The last timer of a thread that gave up waiting for the main thread.
+void given_up_timer_handler(int) {
+    _exit(255);
+}
+
+// Safe here: the timer is armed only once the main thread is inside a path
+// that ends the process at once, never while it creates a frame's file.
+void last_timer_handler(int) {
+    remove_unfinished_image();
+    _exit(255);
+}
+
+// Armed before the last writes of a path that ends the process at once: the
+// writes are made not to block, and whatever still does, the process ends.
+// It replaces any deadline, which the path no longer needs.
+void arm_last_timer(void (*handler)(int)) {
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGALRM, &sa, nullptr);
+    alarm(last_write_seconds);
+}
+
 // A path that ends the process at once removes the unfinished frame, and
 // from another thread (a signal sent to the process may land on any, a fault
 // may strike in the driver's) that removal would race the frame's creation.
 // There the signal goes on to the main thread, and this thread waits for the
-// end it brings; should the main thread never take it (stuck in the kernel),
-// the process ends all the same.
-void hand_to_main_thread(int sig) {
+// end it brings. Should the main thread never take it (held in the kernel),
+// the process ends all the same, with the last words given (or none), and
+// without the removal, which the main thread may be in the middle of.
+void hand_to_main_thread(int sig, void (*last_words)(int)) {
     if (pthread_equal(pthread_self(), main_thread)) {
         return;
     }
@@ -121,27 +158,19 @@ void hand_to_main_thread(int sig) {
     struct timespec left = {last_write_seconds + 1, 0};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+    if (last_words) {
+        arm_last_timer(given_up_timer_handler);
+        last_words(sig);
+    }
     _exit(255);
 }
 
-[[noreturn]] void end_at_once() {
+// The start of every path that ends the process at once, on the main thread:
+// the unfinished frame goes before anything is written, since a write may
+// hold the path until the last timer ends it.
+void begin_end_at_once() {
     remove_unfinished_image();
-    _exit(255);
-}
-
-void last_timer_handler(int) {
-    _exit(255);
-}
-
-// Armed before the last writes of a path that ends the process at once: the
-// writes are made not to block, and whatever still does, the process ends.
-// It replaces any deadline, which the path no longer needs.
-void arm_last_timer() {
-    struct sigaction sa = {};
-    sa.sa_handler = last_timer_handler;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGALRM, &sa, nullptr);
-    alarm(last_write_seconds);
+    arm_last_timer(last_timer_handler);
 }
 
 // The request was not served in time: before a safe point, the program is
@@ -149,16 +178,15 @@ void arm_last_timer() {
 // file); after one, the tear-down is (an X server that does not answer). It
 // ends here, without the rest.
 void deadline_handler(int sig) {
-    hand_to_main_thread(sig);
-    arm_last_timer();
+    hand_to_main_thread(sig, nullptr);
+    begin_end_at_once();
     if (!reported.exchange(true)) {
         say_signal(pending_signal);
     }
     if (stage != running) {
-        say("E: shutting down took longer than ", teardown_deadline_seconds,
-            " seconds, exiting at once\n");
+        say("E: shutting down took longer than ", deadline_seconds, " seconds, exiting at once\n");
     }
-    end_at_once();
+    _exit(255);
 }
 
 void arm_deadline(unsigned int seconds) {
@@ -169,32 +197,40 @@ void arm_deadline(unsigned int seconds) {
     // still interrupt it.
     sa.sa_flags = SA_NODEFER;
     sigaction(SIGALRM, &sa, nullptr);
+    deadline_seconds = seconds;
     alarm(seconds);
+}
+
+// A request that no safe point will serve: a second one (the user insists,
+// the program may be stuck), or one after the program's end.
+[[noreturn]] void end_on_request(int sig) {
+    hand_to_main_thread(sig, nullptr);
+    begin_end_at_once();
+    const int now = stage;
+    if (now == ended) {
+        say_signal(sig);
+    } else if (now == running) {
+        if (!reported.exchange(true)) {
+            say_signal(pending_signal);
+        }
+    } else {
+        say_at_once(sig);
+    }
+    _exit(255);
 }
 
 // SIGINT, SIGTERM and SIGHUP: the interrupted code may hold any lock (Xlib's
 // while it waits for the X server, the allocator's), so nothing is torn down
-// here; the request is recorded with its deadline. Before a safe point, a
-// later request changes nothing; while the program ends, it ends the process.
+// here; the first request is recorded with its deadline, and any later one
+// ends the process at once. The stage is read after the request is recorded:
+// an ending that begins before that sees the request.
 void termination_handler(int sig) {
     const int saved_errno = errno;
-    const int now = stage;
     int none = 0;
-    if (now == ended) {
-        hand_to_main_thread(sig);
-        arm_last_timer();
-        say_signal(sig);
-        end_at_once();
-    }
-    if (!pending_signal.compare_exchange_strong(none, sig)) {
-        if (now != running) {
-            hand_to_main_thread(sig);
-            arm_last_timer();
-            say_at_once(sig);
-            end_at_once();
-        }
-        errno = saved_errno;
-        return;
+    const bool first = pending_signal.compare_exchange_strong(none, sig);
+    const int now = stage;
+    if (!first || now == ended) {
+        end_on_request(sig);
     }
     arm_deadline(now == running ? termination_deadline_seconds : teardown_deadline_seconds);
     errno = saved_errno;
@@ -205,14 +241,10 @@ void termination_handler(int sig) {
 // process ends here: no tear-down and no exit handlers, which would free,
 // lock or draw through it.
 void fault_handler(int sig) {
-    hand_to_main_thread(sig);
-    arm_last_timer();
-    if (fault_seen.test_and_set() || stage != running) {
-        say_at_once(sig);
-    } else {
-        say_signal(sig);
-    }
-    end_at_once();
+    hand_to_main_thread(sig, say_fault);
+    begin_end_at_once();
+    say_fault(sig);
+    _exit(255);
 }
 
 sigset_t termination_set() {
@@ -288,18 +320,22 @@ void begin_ending() {
 }
 
 void finish_ending() {
-    // The look at the request and the change of stage are one step: a
-    // request comes either before (served here) or after (ends at once).
+    // The look at the request and the change of stage are one step for this
+    // thread: a request comes either before (served here) or after (ends at
+    // once).
     const sigset_t requests = termination_set();
     sigset_t old;
     pthread_sigmask(SIG_BLOCK, &requests, &old);
-    const int sig = pending_signal;
+    int sig = pending_signal;
     int from = ending;
+    if (!sig && stage.compare_exchange_strong(from, ended)) {
+        // Another thread takes requests meanwhile: one that it recorded
+        // after the look above may have seen the stage before its change.
+        sig = pending_signal;
+        from = ended;
+    }
     // Past "ending", the program is ending on the request already.
     const bool serve = sig && stage.compare_exchange_strong(from, tearing_down);
-    if (!sig) {
-        stage.compare_exchange_strong(from, ended);
-    }
     if (!serve) {
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
         return;

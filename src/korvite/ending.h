@@ -12,11 +12,14 @@
 // of turning the termination signals into a quit event. Also makes
 // handle_pending_signal the event loop's safe point.
 //
-// A fault ends the process where it struck: the message, an unfinished image
-// file removed, status 255, and nothing else (no tear-down, no exit handlers),
-// since the code it interrupted (the allocator's, Xlib's) cannot be entered
-// again. Whatever thread a signal lands on, the main thread, which saves the
-// frames, is the one that ends the process at once.
+// A fault ends the process where it struck: an unfinished image file
+// removed, the message, status 255, and nothing else (no tear-down, no exit
+// handlers), since the code it interrupted (the allocator's, Xlib's) cannot
+// be entered again. Whatever thread a signal lands on, the main thread, which
+// saves the frames, is the one that ends the process at once; one that does
+// not take it within 3 s (held in the kernel) is not waited for: the thread
+// that took the signal ends the process, with a fault's message but without
+// the removal, which could race the creation of that file.
 void install_signal_handlers();
 
 // A safe point: when a termination signal has arrived, reports it, tears the
@@ -24,10 +27,11 @@ void install_signal_handlers();
 // run); otherwise returns at once. The event loop, each frame, each step of a
 // long start-up and every ending of the program call this. A request that no
 // safe point serves within termination_deadline_seconds (a call that never
-// returns) ends the process at once: the message, an unfinished image file
-// removed, status 255, no tear-down. Once served, the tear-down and the exit
-// handlers have teardown_deadline_seconds; a second request during them ends
-// the process at once with 255.
+// returns) ends the process at once: an unfinished image file removed, the
+// message, status 255, no tear-down; so does a second request before that
+// (the user insists). Once served, the tear-down and the exit handlers have
+// teardown_deadline_seconds; a second request during them ends the process
+// at once with 255.
 void handle_pending_signal();
 constexpr unsigned int termination_deadline_seconds = 15;
 // About twenty times the slowest tear-down of a sanitized build on a loaded

@@ -142,6 +142,31 @@ TEST_F(EndingTest, FaultEndsTheProcessWithoutTearDownOrExitHandlers) {
     }
 }
 
+// A second request before a safe point served the first (the program may be
+// stuck in a frame) ends the process at once, as a user who insists expects:
+// the first request's message, 255, and neither the tear-down nor the exit
+// handlers.
+TEST_F(EndingTest, SecondRequestBeforeASafePointEndsTheProcessAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(std::filesystem::current_path(), ec);
+            atexit(say_exit_handler_ran);
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            setvbuf(stdout, nullptr, _IONBF, 0);
+            raise(SIGTERM);
+            fputs("after the first request\n", stderr);
+            raise(SIGINT);
+            fputs("after the second request\n", stderr);
+            handle_pending_signal();
+        },
+        testing::ExitedWithCode(255),
+        AllOf(HasSubstr(std::string("after the first request\n") + signal_line),
+              Not(HasSubstr("after the second request")), Not(HasSubstr("shutting down")),
+              Not(HasSubstr("an exit handler ran"))));
+}
+
 // A write past the file-size limit, or to a pipe that nobody reads any more,
 // fails (and is reported) instead of killing the program.
 TEST_F(EndingTest, WriteSignalsAreIgnored) {
@@ -323,6 +348,43 @@ void end_a_hang_after(unsigned int seconds) {
         _exit(7);
     }).detach();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+// A fault in another thread is handed to the main thread, which ends the
+// process; one that the main thread does not take (held in the kernel; here
+// it blocks the signal) is still reported, by the thread the fault struck,
+// and the process ends with 255.
+TEST_F(EndingTest, FaultThatTheMainThreadDoesNotTakeIsStillReported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(std::filesystem::current_path(), ec);
+            end_a_hang_after(30);
+            int go[2];
+            if (pipe(go) != 0) {
+                exit(3);
+            }
+            // Started before the main thread blocks the fault, which it
+            // would inherit.
+            std::thread struck([&go] {
+                char c;
+                if (read(go[0], &c, 1) == 1) {
+                    raise(SIGSEGV);
+                }
+            });
+            sigset_t fault;
+            sigemptyset(&fault);
+            sigaddset(&fault, SIGSEGV);
+            pthread_sigmask(SIG_BLOCK, &fault, nullptr);
+            if (write(go[1], "g", 1) != 1) {
+                exit(3);
+            }
+            struck.join();
+            exit(3);
+        },
+        testing::ExitedWithCode(255),
+        HasSubstr("E: It seems this is the end... caught signal 11, exiting...\n\n"));
 }
 
 // The deadline's own path cannot block: not on a standard error that nobody
