@@ -12,6 +12,7 @@
 #include "dsys/sdlvf.h"
 #include "input.h"
 #include "korvite/draw.h"
+#include "korvite/ending.h"
 #include "korvite/gfx_context.h"
 #include "korvite/image_ops.h"
 #include "korvite/scene/scene_loader.h"

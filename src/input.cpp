@@ -3,7 +3,7 @@
 #include "input.h"
 
 #include "common/timer.h"
-#include "korvite/gfx_context.h"
+#include "korvite/ending.h"
 #include "korvite/image.h"
 #include "korvite/render_state.h"
 #include "korvite/scene/camera.h"

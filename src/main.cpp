@@ -3,17 +3,17 @@
 #include "cmdline.h"
 #include "common/log.h"
 #include "demo.h"
-#include "korvite/gfx_context.h"
+#include "korvite/ending.h"
 #include "window/quil_events.h"
 
 int main(int argc, char** argv) {
-    // Before anything else, SDL above all: a termination signal at any
-    // moment of the run is then served by a safe point. The log is named
-    // for a signal that comes before the graphics configuration names it,
-    // and started afresh at its first line, whichever that is: the
-    // configuration's lines stay in it.
-    install_signal_handlers();
+    // The log's name first, so that a signal's message from the very start
+    // goes to it (the call only copies the name: the log is started afresh
+    // at its first line, whichever that is, and the configuration's lines
+    // stay in it). Then the handlers, before anything else, SDL above all: a
+    // termination signal at any moment of the run is served by a safe point.
     restart_log_file("korvite.log");
+    install_signal_handlers();
     int status = 0;
     if (!parse_command_line(argc, argv, &command_line, &status)) {
         handle_pending_signal();

@@ -1,11 +1,11 @@
 // Bringing the engine's graphics up and down: the start of OpenGL on top of
-// the toolkit's video mode, and the signal handlers.
+// the toolkit's video mode.
 #include "korvite/gfx_context.h"
 
 #include "common/log.h"
+#include "korvite/ending.h"
 #include "korvite/gl_status.h"
 #include "korvite/glext.h"
-#include "korvite/image.h"
 #include "korvite/render_state.h"
 #include "korvite/sdrman.h"
 #include "korvite/sys_caps.h"
@@ -13,218 +13,9 @@
 #include "window/quil_events.h"
 #include "window/quil_video.h"
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <pthread.h>
-#include <time.h>
-#include <unistd.h>
-
 namespace {
 
 const char* const log_name = "korvite.log";
-
-// Seconds that the last writes of a process ending at once may take (a
-// terminal that takes no output, a file system that hangs) before it ends
-// without them.
-constexpr unsigned int last_write_seconds = 2;
-
-// How far the program is on its way out. A termination request is served
-// by a safe point while running; during an ending for another reason (the exit
-// handlers run) at that ending's end; after that, and during the tear-down on
-// a request, by nothing: a request then ends the process at once.
-enum Stage {
-    running,
-    ending,
-    tearing_down,
-    ended
-};
-std::atomic<int> stage{running};
-
-// The termination request (SIGINT, SIGTERM or SIGHUP) being served; 0 while
-// there is none. The first request is the one reported.
-std::atomic<int> pending_signal{0};
-// Set once the request's message was given (or is being given).
-std::atomic<bool> reported{false};
-
-// Set by the first fault; a fault after that (inside the handler, or in
-// another thread) ends the process at once with a short line.
-std::atomic_flag fault_seen = ATOMIC_FLAG_INIT;
-
-// The handlers read and change these: only lock-free atomics are safe there.
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
-
-const int termination_signals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The lines written from a handler may interrupt any code, the logger's
-// included, so they are formatted with these helpers and written by
-// log_line_from_signal, both safe there.
-std::size_t append(char* buf, std::size_t len, std::size_t cap, const char* s) {
-    while (*s && len + 1 < cap) {
-        buf[len++] = *s++;
-    }
-    buf[len] = '\0';
-    return len;
-}
-
-std::size_t append_uint(char* buf, std::size_t len, std::size_t cap, unsigned int u) {
-    char digits[16];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u && n < 15);
-    char text[16];
-    for (int i = 0; i < n; ++i) {
-        text[i] = digits[n - 1 - i];
-    }
-    text[n] = '\0';
-    return append(buf, len, cap, text);
-}
-
-// "<before><number><after>" to standard error and the log.
-void say(const char* before, unsigned int number, const char* after) {
-    char line[128];
-    std::size_t len = append(line, 0, sizeof line, before);
-    len = append_uint(line, len, sizeof line, number);
-    len = append(line, len, sizeof line, after);
-    log_line_from_signal(line, len);
-}
-
-// The message exactly as error() shows and logs it: its text carries a
-// newline of its own, then the logger's.
-void say_signal(int sig) {
-    say("E: It seems this is the end... caught signal ", static_cast<unsigned int>(sig),
-        ", exiting...\n\n");
-}
-
-void say_at_once(int sig) {
-    say("E: caught signal ", static_cast<unsigned int>(sig),
-        " while shutting down, exiting at once\n");
-}
-
-// The thread that installed the handlers: the program's main thread, the
-// only one that saves frames.
-pthread_t main_thread;
-
-// A path that ends the process at once removes the unfinished frame, and
-// from another thread (a signal sent to the process may land on any, a fault
-// may strike in the driver's) that removal would race the frame's creation.
-// There the signal goes on to the main thread, and this thread waits for the
-// end it brings; should the main thread never take it (stuck in the kernel),
-// the process ends all the same.
-void hand_to_main_thread(int sig) {
-    if (pthread_equal(pthread_self(), main_thread)) {
-        return;
-    }
-    pthread_kill(main_thread, sig);
-    struct timespec left = {last_write_seconds + 1, 0};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-    _exit(255);
-}
-
-[[noreturn]] void end_at_once() {
-    remove_unfinished_image();
-    _exit(255);
-}
-
-void last_timer_handler(int) {
-    _exit(255);
-}
-
-// Armed before the last writes of a path that ends the process at once: the
-// writes are made not to block, and whatever still does, the process ends.
-// It replaces any deadline, which the path no longer needs.
-void arm_last_timer() {
-    struct sigaction sa = {};
-    sa.sa_handler = last_timer_handler;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGALRM, &sa, nullptr);
-    alarm(last_write_seconds);
-}
-
-// The request was not served in time: before a safe point, the program is
-// stuck in a call that does not return (an open of a FIFO, the read of a huge
-// file); after one, the tear-down is (an X server that does not answer). It
-// ends here, without the rest.
-void deadline_handler(int sig) {
-    hand_to_main_thread(sig);
-    arm_last_timer();
-    if (!reported.exchange(true)) {
-        say_signal(pending_signal);
-    }
-    if (stage != running) {
-        say("E: shutting down took longer than ", teardown_deadline_seconds,
-            " seconds, exiting at once\n");
-    }
-    end_at_once();
-}
-
-void arm_deadline(unsigned int seconds) {
-    struct sigaction sa = {};
-    sa.sa_handler = deadline_handler;
-    sigemptyset(&sa.sa_mask);
-    // Not deferred, so that the last timer, armed inside the handler, can
-    // still interrupt it.
-    sa.sa_flags = SA_NODEFER;
-    sigaction(SIGALRM, &sa, nullptr);
-    alarm(seconds);
-}
-
-// SIGINT, SIGTERM and SIGHUP: the interrupted code may hold any lock (Xlib's
-// while it waits for the X server, the allocator's), so nothing is torn down
-// here; the request is recorded with its deadline. Before a safe point, a
-// later request changes nothing; while the program ends, it ends the process.
-void termination_handler(int sig) {
-    const int saved_errno = errno;
-    const int now = stage;
-    int none = 0;
-    if (now == ended) {
-        hand_to_main_thread(sig);
-        arm_last_timer();
-        say_signal(sig);
-        end_at_once();
-    }
-    if (!pending_signal.compare_exchange_strong(none, sig)) {
-        if (now != running) {
-            hand_to_main_thread(sig);
-            arm_last_timer();
-            say_at_once(sig);
-            end_at_once();
-        }
-        errno = saved_errno;
-        return;
-    }
-    arm_deadline(now == running ? termination_deadline_seconds : teardown_deadline_seconds);
-    errno = saved_errno;
-}
-
-// SIGSEGV, SIGILL and SIGFPE: the interrupted code cannot go on, and what it
-// held (the allocator's state, Xlib's lock) cannot be used again, so the
-// process ends here: no tear-down and no exit handlers, which would free,
-// lock or draw through it.
-void fault_handler(int sig) {
-    hand_to_main_thread(sig);
-    arm_last_timer();
-    if (fault_seen.test_and_set() || stage != running) {
-        say_at_once(sig);
-    } else {
-        say_signal(sig);
-    }
-    end_at_once();
-}
-
-sigset_t termination_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : termination_signals) {
-        sigaddset(&set, sig);
-    }
-    return set;
-}
 
 bool start_gl() {
     const char* fname = "start_gl";
@@ -256,40 +47,6 @@ bool start_gl() {
 }
 
 } // namespace
-
-// SIGSEGV, SIGILL, SIGTERM, SIGFPE and SIGINT, in this order, then SIGHUP.
-void install_signal_handlers() {
-    main_thread = pthread_self();
-    struct sigaction fault = {};
-    fault.sa_handler = fault_handler;
-    sigemptyset(&fault.sa_mask);
-    // Not deferred, so that a fault inside the handler reaches its guard
-    // instead of being held blocked (which would kill the process outright).
-    fault.sa_flags = SA_NODEFER;
-    struct sigaction termination = {};
-    termination.sa_handler = termination_handler;
-    // One request at a time in a thread, so that only the first arms the
-    // deadline.
-    termination.sa_mask = termination_set();
-    termination.sa_flags = SA_RESTART;
-    for (int sig : {SIGSEGV, SIGILL, SIGTERM, SIGFPE, SIGINT}) {
-        bool is_termination = sig == SIGTERM || sig == SIGINT;
-        sigaction(sig, is_termination ? &termination : &fault, nullptr);
-    }
-    // Closing the terminal asks the program to end like SIGTERM; a program
-    // started with SIGHUP ignored (nohup) was asked to outlive it.
-    struct sigaction hangup = {};
-    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN) {
-        sigaction(SIGHUP, &termination, nullptr);
-    }
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, nullptr);
-    sigaction(SIGPIPE, &ignore, nullptr);
-    // The event loop serves a recorded request between its waits.
-    quil::set_safe_point(handle_pending_signal);
-}
 
 bool create_graphics_context(const GraphicsInitParameters& params) {
     GraphicsInitParameters* live = get_graphics_init_parameters();
@@ -331,56 +88,4 @@ void destroy_graphics_context() {
     destroy_textures();
     destroy_shaders();
     quil::destroy_graphics();
-}
-
-void handle_pending_signal() {
-    const int sig = pending_signal;
-    int from = running;
-    // During an ending for another reason, its end serves the request.
-    if (!sig || !stage.compare_exchange_strong(from, tearing_down)) {
-        return;
-    }
-    // The tear-down and the exit handlers may take long (a sanitized build's
-    // do) and still report the run, but not for ever.
-    arm_deadline(teardown_deadline_seconds);
-    // The logger's message, written so that a standard error or a log that
-    // would block cannot hold it up.
-    reported = true;
-    say_signal(sig);
-    destroy_graphics_context();
-    exit(-1);
-}
-
-void begin_ending() {
-    int from = running;
-    if (stage.compare_exchange_strong(from, ending) && pending_signal) {
-        // A request that came after the last safe point: the ending is now
-        // its tear-down.
-        arm_deadline(teardown_deadline_seconds);
-    }
-}
-
-void finish_ending() {
-    // The look at the request and the change of stage are one step: a
-    // request comes either before (served here) or after (ends at once).
-    const sigset_t requests = termination_set();
-    sigset_t old;
-    pthread_sigmask(SIG_BLOCK, &requests, &old);
-    const int sig = pending_signal;
-    int from = ending;
-    // Past "ending", the program is ending on the request already.
-    const bool serve = sig && stage.compare_exchange_strong(from, tearing_down);
-    if (!sig) {
-        stage.compare_exchange_strong(from, ended);
-    }
-    if (!serve) {
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        return;
-    }
-    reported = true;
-    say_signal(sig);
-    // Inside exit: what was printed is flushed here, since the exit cannot
-    // be called again and its own flush does not come.
-    std::fflush(nullptr);
-    _exit(255);
 }

@@ -1,6 +1,7 @@
 // The engine's graphics context: SDL window and OpenGL context from a request,
-// signal handlers, capability probe, extension entry points, matrix loading
-// and default render state, and the tear-down of all of it.
+// capability probe, extension entry points, matrix loading and default render
+// state, and the tear-down of all of it. The signal handlers that it installs
+// are ending.h's.
 #ifndef KORVITE_GFX_CONTEXT_H
 #define KORVITE_GFX_CONTEXT_H
 
@@ -14,44 +15,5 @@ bool create_graphics_context(const GraphicsInitParameters& params);
 bool create_graphics_context(int x, int y, bool fullscreen);
 // Tears everything down once; does nothing without a valid context.
 void destroy_graphics_context();
-
-// SIGINT, SIGTERM and SIGHUP (unless it is ignored, as under nohup) are
-// recorded for the next safe point; SIGSEGV, SIGILL and SIGFPE end the
-// program at once; SIGPIPE and SIGXFSZ are ignored, so that such a write
-// fails and is reported instead of killing the program mid-frame. A program
-// calls this first, before SDL starts: SDL then keeps these handlers instead
-// of turning the termination signals into a quit event. Also makes
-// handle_pending_signal the event loop's safe point.
-//
-// A fault ends the process where it struck: the message, an unfinished image
-// file removed, status 255, and nothing else (no tear-down, no exit handlers),
-// since the code it interrupted (the allocator's, Xlib's) cannot be entered
-// again. Whatever thread a signal lands on, the main thread, which saves the
-// frames, is the one that ends the process at once.
-void install_signal_handlers();
-
-// A safe point: when a termination signal has arrived, reports it, tears the
-// context down and exits with status -1 (the program's exit handlers then
-// run); otherwise returns at once. The event loop, each frame, each step of a
-// long start-up and every ending of the program call this. A request that no
-// safe point serves within termination_deadline_seconds (a call that never
-// returns) ends the process at once: the message, an unfinished image file
-// removed, status 255, no tear-down. Once served, the tear-down and the exit
-// handlers have teardown_deadline_seconds; a second request during them ends
-// the process at once with 255.
-void handle_pending_signal();
-constexpr unsigned int termination_deadline_seconds = 15;
-// About twenty times the slowest tear-down of a sanitized build on a loaded
-// machine (0.5 s, leak check included); with the request's deadline, below
-// the 30 s after which the tests take a program for hung.
-constexpr unsigned int teardown_deadline_seconds = 10;
-
-// The program's exit handler calls these first and last. A termination
-// request that arrives in between, while the program ends for another reason,
-// is served at the end: the message and status 255 (a second one, or one that
-// comes after the end, ends the process at once). Nothing when the program
-// is ending on a request already.
-void begin_ending();
-void finish_ending();
 
 #endif

@@ -6,7 +6,10 @@
 //       SDL_Quit, or rename to the given name) never returns, as a read of a
 //       FIFO that nobody writes would not;
 //   KELVARA_SHIM_WAIT=SDL_Quit:<path>  SDL_Quit waits until the file exists,
-//       then goes on: the test chooses what happens in the meantime.
+//       then goes on: the test chooses what happens in the meantime;
+//   KELVARA_SHIM_BLOCK_WRITE=<name>  a write() to a file of that name (the
+//       log's, which only a signal's message writes so) never returns, as on
+//       a file server that stopped answering.
 // Each says so on standard error first. Every call of SDL_Quit is marked on
 // standard error ("kelvara_shim: SDL_Quit"), so a test sees whether a
 // tear-down ran.
@@ -85,6 +88,51 @@ F next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// Set at load, since write may be called from a signal handler, where
+// nothing may be looked up or allocated.
+using WriteFunction = ssize_t (*)(int, const void*, std::size_t);
+WriteFunction real_write;
+const char* write_blocked_name;
+
+__attribute__((constructor)) void find_write() {
+    real_write = next<WriteFunction>("write");
+    write_blocked_name = std::getenv("KELVARA_SHIM_BLOCK_WRITE");
+}
+
+// The descriptor is open on a file of that name (in any directory).
+bool names_file(int fd, const char* name) {
+    char link[32] = "/proc/self/fd/";
+    std::size_t len = std::strlen(link);
+    char digits[16];
+    int n = 0;
+    for (unsigned int u = static_cast<unsigned int>(fd); n == 0 || u; u /= 10) {
+        digits[n++] = static_cast<char>('0' + u % 10);
+    }
+    while (n > 0) {
+        link[len++] = digits[--n];
+    }
+    link[len] = '\0';
+    char path[4096];
+    const ssize_t got = readlink(link, path, sizeof path - 1);
+    if (got <= 0) {
+        return false;
+    }
+    path[got] = '\0';
+    const char* slash = std::strrchr(path, '/');
+    return std::strcmp(slash ? slash + 1 : path, name) == 0;
+}
+
+// Like block_in, with only what a signal handler may call; a signal whose
+// handler returns only cuts a wait short.
+[[noreturn]] void block_write() {
+    static const char line[] = "kelvara_shim: blocking in write\n";
+    const ssize_t written = real_write(STDERR_FILENO, line, sizeof line - 1);
+    static_cast<void>(written);
+    for (;;) {
+        pause();
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -130,5 +178,15 @@ int rename(const char* from, const char* to) noexcept {
         block_in("rename");
     }
     return real(from, to);
+}
+
+ssize_t write(int fd, const void* data, std::size_t len) {
+    if (!real_write) {
+        find_write(); // a write from a constructor that ran before this one's
+    }
+    if (write_blocked_name && fd != STDERR_FILENO && names_file(fd, write_blocked_name)) {
+        block_write();
+    }
+    return real_write(fd, data, len);
 }
 }

@@ -4,7 +4,7 @@
 #include "datagen.h"
 #include "frame_files.h"
 #include "image_writer.h"
-#include "korvite/gfx_context.h"
+#include "korvite/ending.h"
 #include "run_data.h"
 #include "support/child_process.h"
 #include "support/gl_fixture.h"
@@ -1316,6 +1316,133 @@ TEST_F(KelvaraAlone, TearDownThatNeverEndsIsCutShort) {
         EXPECT_TRUE(has_line(program.err(), c.line)) << program.err();
         EXPECT_EQ(program.out().find("ran for"), std::string::npos) << program.out();
         EXPECT_TRUE(whole_frames(dir.path()));
+        EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// Waits until the program has taken every signal sent to it, none pending
+// any more: the next one is then a request of its own, not merged with it.
+testing::AssertionResult signals_taken(ChildProcess& program) {
+    std::string last;
+    auto taken = [&] {
+        const std::vector<pid_t> tids = program.threads();
+        if (tids.empty()) {
+            return true;
+        }
+        std::istringstream status(read_file("/proc/" + std::to_string(tids[0]) + "/status"));
+        bool pending = false;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+                last += line + "\n";
+                pending = pending || line.find_first_not_of("0\t ", 7) != std::string::npos;
+            }
+        }
+        return !pending;
+    };
+    if (!wait_until(taken, run_deadline_ms)) {
+        return testing::AssertionFailure() << "signals still pending: " << last;
+    }
+    return testing::AssertionSuccess();
+}
+
+// A run stuck in a frame (an X server that does not answer): a second request
+// ends it at once, as a user who presses Ctrl-C again expects, long before
+// the first request's deadline. The message, 255, no statistics, and no part
+// of a frame left.
+TEST_F(KelvaraAlone, SecondRequestEndsAStuckRunAtOnce) {
+    ASSERT_FALSE(display.name().empty());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string block;
+        std::vector<std::string> frames;
+    };
+    const Case cases[] = {
+        {"in the loading screen's buffer swap", {"-m"}, "SDL_GL_SwapBuffers", {}},
+        {"while a frame's file is written",
+         {"-m", "-r"},
+         "rename:korvite_shot0002.tga",
+         {"korvite_shot0000.tga", "korvite_shot0001.tga"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir("600s END\n");
+        ChildProcess program;
+        ASSERT_TRUE(program.start(kelvara, c.args, dir.path(),
+                                  shim_env(display.name(), "KELVARA_SHIM_BLOCK=" + c.block)));
+        const std::string blocking =
+            "kelvara_shim: blocking in " + c.block.substr(0, c.block.find(':'));
+        ASSERT_TRUE(
+            wait_until([&] { return has_line(program.err(), blocking) || !program.running(); },
+                       run_deadline_ms));
+        const auto first = std::chrono::steady_clock::now();
+        ASSERT_TRUE(program.send_signal(SIGTERM)) << program.err();
+        ASSERT_TRUE(signals_taken(program));
+        ASSERT_TRUE(program.send_signal(SIGINT)) << program.err();
+        ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signals";
+        const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - first);
+        EXPECT_LT(lasted.count(), termination_deadline_seconds * 1000)
+            << "the run waited for the first request's deadline";
+        EXPECT_EQ(program.status(), 255) << program.err();
+        // The first request is the one reported.
+        EXPECT_TRUE(has_line(program.err(), signal_message(SIGTERM))) << program.err();
+        EXPECT_NE(read_file(dir.file("korvite.log")).find(signal_message(SIGTERM) + "\n\n"),
+                  std::string::npos);
+        EXPECT_EQ(program.out().find("ran for"), std::string::npos) << program.out();
+        EXPECT_EQ(shots_in(dir.path()), c.frames);
+        EXPECT_TRUE(whole_frames(dir.path()));
+        EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// Each path that ends the run at once removes the unfinished frame before
+// it writes its message: a write that blocks (the log on a file server that
+// stopped answering) is cut short by the last timer and leaves no part of a
+// frame behind. The message still reaches standard error, written first.
+TEST_F(KelvaraAlone, EndAtOnceRemovesTheUnfinishedFrameBeforeItsMessage) {
+    ASSERT_FALSE(display.name().empty());
+    struct Case {
+        const char* name;
+        std::vector<int> signals; // each taken before the next is sent
+    };
+    const Case cases[] = {
+        {"a second request", {SIGTERM, SIGINT}},
+        {"a fault", {SIGSEGV}},
+        {"the request's deadline", {SIGTERM}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renew(dir);
+        make_run_dir("600s END\n");
+        ChildProcess program;
+        std::vector<std::string> env =
+            shim_env(display.name(), "KELVARA_SHIM_BLOCK=rename:korvite_shot0002.tga");
+        env.push_back("KELVARA_SHIM_BLOCK_WRITE=korvite.log");
+        ASSERT_TRUE(program.start(kelvara, {"-m", "-r"}, dir.path(), env));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                return has_line(program.err(), "kelvara_shim: blocking in rename") ||
+                       !program.running();
+            },
+            run_deadline_ms));
+        // The frame's file is written whole, waiting for its rename.
+        ASSERT_EQ(hidden_in(dir.path()).size(), 1u);
+        for (int sig : c.signals) {
+            ASSERT_TRUE(program.send_signal(sig)) << program.err();
+            ASSERT_TRUE(signals_taken(program));
+        }
+        ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
+        EXPECT_EQ(program.status(), 255) << program.err();
+        const std::string err = program.err();
+        EXPECT_TRUE(has_line(err, "kelvara_shim: blocking in write")) << err;
+        EXPECT_TRUE(c.signals[0] == SIGSEGV ? reports_fault(err, SIGSEGV)
+                                            : has_line(err, signal_message(c.signals[0])))
+            << err;
+        EXPECT_EQ(program.out().find("ran for"), std::string::npos) << program.out();
+        EXPECT_EQ(shots_in(dir.path()),
+                  (std::vector<std::string>{"korvite_shot0000.tga", "korvite_shot0001.tga"}));
         EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
     }
 }
