@@ -1191,39 +1191,54 @@ TEST_F(KelvaraRun, StandardOutputThatNobodyReadsLeavesTheRunWhole) {
     EXPECT_TRUE(whole_frames(dir.path()));
 }
 
+// Two places where a run gets stuck, held there by the shim: the loading
+// screen's buffer swap (an X server that does not answer), and the file of a
+// frame two frames in; and the request that each case sends first.
+struct StuckRun {
+    const char* name;
+    std::vector<std::string> args;
+    std::string block;
+    int sig;
+    std::vector<std::string> frames; // what a run stuck there leaves
+};
+const StuckRun stuck_runs[] = {
+    {"in the loading screen's buffer swap", {"-m"}, "SDL_GL_SwapBuffers", SIGTERM, {}},
+    {"while a frame's file is written",
+     {"-m", "-r"},
+     "rename:korvite_shot0002.tga",
+     SIGINT,
+     {"korvite_shot0000.tga", "korvite_shot0001.tga"}},
+};
+
+// Starts the program in dir and waits until the shim holds it where the case
+// says.
+testing::AssertionResult start_stuck(ChildProcess& program, const StuckRun& c,
+                                     const std::string& dir, const std::string& display) {
+    if (!program.start(kelvara, c.args, dir, shim_env(display, "KELVARA_SHIM_BLOCK=" + c.block))) {
+        return testing::AssertionFailure() << "cannot start " << kelvara;
+    }
+    const std::string blocking =
+        "kelvara_shim: blocking in " + c.block.substr(0, c.block.find(':'));
+    if (!wait_until([&] { return has_line(program.err(), blocking) || !program.running(); },
+                    run_deadline_ms) ||
+        !program.running()) {
+        return testing::AssertionFailure() << "not held: " << program.err();
+    }
+    return testing::AssertionSuccess();
+}
+
 // A termination request that no safe point serves, the program stuck in a
 // call that does not return (as in the open of a FIFO): the run ends at the
 // request's deadline, with the message and 255 but without the statistics,
 // and leaves no part of a frame behind.
 TEST_F(KelvaraAlone, RequestThatNoSafePointServesEndsTheRunAtItsDeadline) {
     ASSERT_FALSE(display.name().empty());
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        std::string block;
-        int sig;
-        std::vector<std::string> frames;
-    };
-    const Case cases[] = {
-        {"in the loading screen's buffer swap", {"-m"}, "SDL_GL_SwapBuffers", SIGTERM, {}},
-        {"while a frame's file is written",
-         {"-m", "-r"},
-         "rename:korvite_shot0002.tga",
-         SIGINT,
-         {"korvite_shot0000.tga", "korvite_shot0001.tga"}},
-    };
-    for (const Case& c : cases) {
+    for (const StuckRun& c : stuck_runs) {
         SCOPED_TRACE(c.name);
         renew(dir);
         make_run_dir("600s END\n");
         ChildProcess program;
-        ASSERT_TRUE(program.start(kelvara, c.args, dir.path(),
-                                  shim_env(display.name(), "KELVARA_SHIM_BLOCK=" + c.block)));
-        const std::string blocking =
-            "kelvara_shim: blocking in " + c.block.substr(0, c.block.find(':'));
-        ASSERT_TRUE(
-            wait_until([&] { return has_line(program.err(), blocking) || !program.running(); },
-                       run_deadline_ms));
+        ASSERT_TRUE(start_stuck(program, c, dir.path(), display.name()));
         ASSERT_TRUE(program.send_signal(c.sig)) << program.err();
         ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
         EXPECT_EQ(program.status(), 255) << program.err();
@@ -1351,35 +1366,16 @@ testing::AssertionResult signals_taken(ChildProcess& program) {
 // of a frame left.
 TEST_F(KelvaraAlone, SecondRequestEndsAStuckRunAtOnce) {
     ASSERT_FALSE(display.name().empty());
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        std::string block;
-        std::vector<std::string> frames;
-    };
-    const Case cases[] = {
-        {"in the loading screen's buffer swap", {"-m"}, "SDL_GL_SwapBuffers", {}},
-        {"while a frame's file is written",
-         {"-m", "-r"},
-         "rename:korvite_shot0002.tga",
-         {"korvite_shot0000.tga", "korvite_shot0001.tga"}},
-    };
-    for (const Case& c : cases) {
+    for (const StuckRun& c : stuck_runs) {
         SCOPED_TRACE(c.name);
         renew(dir);
         make_run_dir("600s END\n");
         ChildProcess program;
-        ASSERT_TRUE(program.start(kelvara, c.args, dir.path(),
-                                  shim_env(display.name(), "KELVARA_SHIM_BLOCK=" + c.block)));
-        const std::string blocking =
-            "kelvara_shim: blocking in " + c.block.substr(0, c.block.find(':'));
-        ASSERT_TRUE(
-            wait_until([&] { return has_line(program.err(), blocking) || !program.running(); },
-                       run_deadline_ms));
+        ASSERT_TRUE(start_stuck(program, c, dir.path(), display.name()));
         const auto first = std::chrono::steady_clock::now();
-        ASSERT_TRUE(program.send_signal(SIGTERM)) << program.err();
+        ASSERT_TRUE(program.send_signal(c.sig)) << program.err();
         ASSERT_TRUE(signals_taken(program));
-        ASSERT_TRUE(program.send_signal(SIGINT)) << program.err();
+        ASSERT_TRUE(program.send_signal(c.sig == SIGTERM ? SIGINT : SIGTERM)) << program.err();
         ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signals";
         const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - first);
@@ -1387,8 +1383,8 @@ TEST_F(KelvaraAlone, SecondRequestEndsAStuckRunAtOnce) {
             << "the run waited for the first request's deadline";
         EXPECT_EQ(program.status(), 255) << program.err();
         // The first request is the one reported.
-        EXPECT_TRUE(has_line(program.err(), signal_message(SIGTERM))) << program.err();
-        EXPECT_NE(read_file(dir.file("korvite.log")).find(signal_message(SIGTERM) + "\n\n"),
+        EXPECT_TRUE(has_line(program.err(), signal_message(c.sig))) << program.err();
+        EXPECT_NE(read_file(dir.file("korvite.log")).find(signal_message(c.sig) + "\n\n"),
                   std::string::npos);
         EXPECT_EQ(program.out().find("ran for"), std::string::npos) << program.out();
         EXPECT_EQ(shots_in(dir.path()), c.frames);

@@ -115,6 +115,17 @@ void say_exit_handler_ran() {
     fputs("an exit handler ran\n", stderr);
 }
 
+// In a process that is to end at once: the working directory goes first,
+// since no exit handler runs to remove it; one that would run says so; and
+// the tear-down's information, were it to run, shows on standard error.
+void watch_the_ending() {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::current_path(), ec);
+    atexit(say_exit_handler_ran);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
 // A fault may strike inside the allocator or with a lock held: the process
 // ends where it struck, with the message and 255, and neither the tear-down
 // nor the exit handlers (which would free, lock and draw again) run.
@@ -124,13 +135,7 @@ TEST_F(EndingTest, FaultEndsTheProcessWithoutTearDownOrExitHandlers) {
         SCOPED_TRACE(sig);
         EXPECT_EXIT(
             {
-                // No exit handler runs then: the working directory goes first.
-                std::error_code ec;
-                std::filesystem::remove_all(std::filesystem::current_path(), ec);
-                atexit(say_exit_handler_ran);
-                // The tear-down's information, were it to run, shows too.
-                dup2(STDERR_FILENO, STDOUT_FILENO);
-                setvbuf(stdout, nullptr, _IONBF, 0);
+                watch_the_ending();
                 raise(sig);
                 fputs("still running\n", stderr);
             },
@@ -150,11 +155,7 @@ TEST_F(EndingTest, SecondRequestBeforeASafePointEndsTheProcessAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::current_path(), ec);
-            atexit(say_exit_handler_ran);
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            setvbuf(stdout, nullptr, _IONBF, 0);
+            watch_the_ending();
             raise(SIGTERM);
             fputs("after the first request\n", stderr);
             raise(SIGINT);
