@@ -314,17 +314,17 @@ def first_mesh_3ds(mdata):
 
 
 def one_face_meshes_3ds(data, count, with_nodes):
-    """The file's meshes replaced by `count` meshes of one face each, its
-    faces in turn, named in ascending order (the order lib3ds walks its
-    sorted lists furthest for); its nodes replaced by one node for each
-    mesh, copies of the first with the mesh's name, or by none."""
+    """The file's first mesh followed by meshes of one face each (its faces
+    in turn), `count` in all, named in ascending order (the order lib3ds
+    walks its sorted lists furthest for); each with a node (the first mesh
+    its own, the others copies of it under their names) or none at all."""
     main = parse_3ds(data)[0]
     mdata, kfdata = main.child(0x3D3D), main.child(0xB000)
     points, faces, matrix, material = first_mesh_3ds(mdata)
     template = kfdata.child(0xB002)
-    meshes = []
-    nodes = []
-    for i in range(count):
+    meshes = [mdata.child(0x4000)]
+    nodes = [template]
+    for i in range(1, count):
         name = b"m%06d" % i
         face = faces[i % len(faces)]
         tri = (chunk_3ds(0x4110, struct.pack("<H", 3) + b"".join(points[p] for p in face))
@@ -344,7 +344,9 @@ def one_face_meshes_3ds(data, count, with_nodes):
                 kids.append(k)
             nodes.append(Chunk3ds(0xB002, kids=kids))
     mdata.kids = [k for k in mdata.kids if k.cid != 0x4000] + meshes
-    kfdata.kids = [k for k in kfdata.kids if not 0xB001 <= k.cid <= 0xB007] + nodes
+    kfdata.kids = [k for k in kfdata.kids if not 0xB001 <= k.cid <= 0xB007]
+    if with_nodes:
+        kfdata.kids += nodes
     return main.encode()
 
 
@@ -352,8 +354,8 @@ def meshes_3ds(count, with_nodes):
     def damage(data):
         return one_face_meshes_3ds(data, count, with_nodes)
 
-    return damage, "%s one-face meshes, %s" % (
-        f"{count:,}", "each with its node" if with_nodes else "no nodes")
+    return damage, "%s meshes (the duck and %s of one face), %s" % (
+        f"{count:,}", f"{count - 1:,}", "each with its node" if with_nodes else "no nodes")
 
 
 def position_keys_3ds(count):
