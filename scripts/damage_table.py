@@ -8,7 +8,6 @@ gigabytes, each at the size that showed the cost and at the largest size the
 readers accept (BOUNDS)."""
 
 import argparse
-import math
 import os
 import re
 import shutil
@@ -416,7 +415,9 @@ def psys_values(values):
 def hostile_cases(bounds, jpegs):
     """(file, damage, label, music) for each case: first those that showed
     the cost, then those at the readers' bounds. A case at its bound that
-    is also one of the first is marked there."""
+    is also one of the first is marked there. A damage takes the file's
+    bytes and gives the new ones, or, where the label depends on the file
+    (its label None here), the new bytes and the label."""
     at_cost = []
     for name in ("mud.jpg", "loading.jpg"):
         for kind in ("baseline", "progressive"):
