@@ -22,19 +22,19 @@ import zlib
 HUGE = 2 << 30
 TIMEOUT_S = 180
 MESSAGE_WIDTH = 220
+FRAME_NAME = re.compile(r"korvite_shot[0-9]{4}\.tga")
 
 # The largest sizes and counts the readers accept, for the rows "at the
-# bound"; --bound NAME=VALUE overrides one. The values marked guessed stand
-# in until the readers' own bounds are known.
+# bound"; --bound NAME=VALUE overrides one.
 BOUNDS = {
     "window": "8192x8192",  # 2^26 pixels, the bound of an image
-    "3ds-keys": 65536,  # keys in one track: guessed
-    "3ds-meshes": 65536,  # meshes in one file: guessed
-    "3ds-nodes": 65536,  # nodes in one file: guessed
+    "3ds-keys": 2048,  # keys in one track
+    "3ds-meshes": 4096,  # meshes in one file
+    "3ds-nodes": 8192,  # keyframer nodes in one file
     "curve-points": 65536,  # the most a curve file may declare
-    "psys-psize": 1000,  # guessed
-    "psys-life": 60,  # seconds: guessed
-    "psys-birth-rate": 10000,  # births a second: guessed
+    "psys-psize": 256,  # the largest size a particle is born with
+    "psys-life": 600,  # seconds: the longest life a particle is born with
+    "psys-birth-rate": 10000,  # births a second: at -f 1, the most made in one update
 }
 
 # Ogg page headers with nothing after them: "OggS", version 0, no flags, a
@@ -162,7 +162,18 @@ def run(kelvara, cwd, music, timeout=TIMEOUT_S):
     child = subprocess.Popen(args, cwd=cwd, stdout=out, stderr=err, start_new_session=True)
     deadline = start + timeout
     status = None
+    frames = set()
+
+    def keep_last_frame():
+        # The frames of a huge window take gigabytes each: only the newest
+        # whole one stays (a frame's name appears once it is complete).
+        names = sorted(n for n in os.listdir(cwd) if FRAME_NAME.fullmatch(n))
+        frames.update(names)
+        for n in names[:-1]:
+            os.remove(os.path.join(cwd, n))
+
     while status is None:
+        keep_last_frame()
         pid, raw, usage = os.wait4(child.pid, os.WNOHANG)
         if pid:
             status = os.waitstatus_to_exitcode(raw)
@@ -180,8 +191,8 @@ def run(kelvara, cwd, music, timeout=TIMEOUT_S):
         err_text = f.read().decode("utf-8", "replace")
     with open(os.path.join(cwd, "run.out"), "rb") as f:
         out_text = f.read().decode("utf-8", "replace")
-    frames = len([n for n in os.listdir(cwd) if n.startswith("korvite_shot")])
-    return seconds, usage.ru_maxrss // 1024, str(status), frames, err_text, out_text
+    keep_last_frame()
+    return seconds, usage.ru_maxrss // 1024, str(status), len(frames), err_text, out_text
 
 
 def messages(path, err_text, first=1, count_rest=False):
