@@ -207,6 +207,13 @@ def messages(path, err_text, first=1, count_rest=False):
     return text.replace("|", "\\|")
 
 
+def print_row(path, label, result, text):
+    """A table row: the run's time, peak, status and frames, then text."""
+    s, rss, status, frames = result[:4]
+    print("| %s | %s | %.1f | %d | %s | %d | %s |" % (path, label, s, rss, status, frames, text))
+    sys.stdout.flush()
+
+
 def data_files(root):
     """Every file of the set but the program's own output, in path order."""
     found = []
@@ -452,18 +459,20 @@ def hostile_cases(bounds, jpegs):
         for kind in ("catmullrom", "bspline"):
             at_cost.append(("data/curve00",) + curve_points(count, kind) + (False,))
     huge = "1e38"
-    at_cost.append(("data/orvane.psys",)
-                   + psys_values([("birth-rate", huge), ("life", huge), ("psize", huge)]) + (False,))
-    at_cost.append(("data/orvane.psys",) + psys_values([("birth-rate", huge), ("life", huge)]) + (False,))
+    psys = "data/orvane.psys"
+    at_cost.append((psys,) + psys_values([("birth-rate", huge), ("life", huge), ("psize", huge)])
+                   + (False,))
+    at_cost.append((psys,) + psys_values([("birth-rate", huge), ("life", huge)]) + (False,))
 
     at_bound = [("korvite.conf",) + set_resolution(bounds["window"]) + (False,),
                 (duck,) + position_keys_3ds(int(bounds["3ds-keys"])) + (False,),
                 (duck,) + meshes_3ds(int(bounds["3ds-meshes"]), False) + (False,),
-                (duck,) + meshes_3ds(min(int(bounds["3ds-meshes"]), int(bounds["3ds-nodes"])), True)
-                + (False,)]
+                (duck,) + meshes_3ds(min(int(bounds["3ds-meshes"]), int(bounds["3ds-nodes"])),
+                                     True) + (False,)]
     for kind in ("catmullrom", "bspline"):
-        at_bound.append(("data/curve00",) + curve_points(int(bounds["curve-points"]), kind) + (False,))
-    at_bound.append(("data/orvane.psys",)
+        at_bound.append(("data/curve00",) + curve_points(int(bounds["curve-points"]), kind)
+                        + (False,))
+    at_bound.append((psys,)
                     + psys_values([("birth-rate", bounds["psys-birth-rate"]),
                                    ("life", bounds["psys-life"]), ("psize", bounds["psys-psize"])])
                     + (False,))
@@ -538,10 +547,9 @@ def main():
         print("|---|---|---|---|---|---|---|")
         for music in (False, True):
             fresh()
-            s, rss, status, frames, err, _ = run(options.kelvara, copy, music, timeout)
-            print("| (none) | none, music %s | %.1f | %d | %s | %d | %s |"
-                  % ("on" if music else "off", s, rss, status, frames, messages("\0", err)))
-            sys.stdout.flush()
+            result = run(options.kelvara, copy, music, timeout)
+            print_row("(none)", "none, music %s" % ("on" if music else "off"), result,
+                      messages("\0", result[4]))
 
         if options.hostile:
             for path, damage, label, music in cases:
@@ -553,11 +561,9 @@ def main():
                     data, label = data
                 with open(target, "wb") as f:
                     f.write(data)
-                s, rss, status, frames, err, _ = run(options.kelvara, copy, music, timeout)
-                print("| %s | %s | %.1f | %d | %s | %d | %s |"
-                      % (path, label, s, rss, status, frames,
-                         messages(path, err, first=3, count_rest=True)))
-                sys.stdout.flush()
+                result = run(options.kelvara, copy, music, timeout)
+                print_row(path, label, result,
+                          messages(path, result[4], first=3, count_rest=True))
             print()
             print("%d cores, load average %s at the end" % (
                 os.cpu_count(), " ".join("%.1f" % l for l in os.getloadavg())))
@@ -580,10 +586,8 @@ def main():
                         data, label = damage(f.read())
                     with open(target, "wb") as f:
                         f.write(data)
-                s, rss, status, frames, err, _ = run(options.kelvara, copy, music, timeout)
-                print("| %s | %s | %.1f | %d | %s | %d | %s |"
-                      % (path, label, s, rss, status, frames, messages(path, err)))
-                sys.stdout.flush()
+                result = run(options.kelvara, copy, music, timeout)
+                print_row(path, label, result, messages(path, result[4]))
             if not largest:
                 print("| %s | largest: no field declares a size or count | | | | | |" % path)
     finally:

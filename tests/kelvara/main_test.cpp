@@ -1210,11 +1210,14 @@ const StuckRun stuck_runs[] = {
      {"korvite_shot0000.tga", "korvite_shot0001.tga"}},
 };
 
-// Starts the program in dir and waits until the shim holds it where the case
-// says.
+// Starts the program in dir, with the further shim settings if any, and
+// waits until the shim holds it where the case says.
 testing::AssertionResult start_stuck(ChildProcess& program, const StuckRun& c,
-                                     const std::string& dir, const std::string& display) {
-    if (!program.start(kelvara, c.args, dir, shim_env(display, "KELVARA_SHIM_BLOCK=" + c.block))) {
+                                     const std::string& dir, const std::string& display,
+                                     const std::vector<std::string>& settings = {}) {
+    std::vector<std::string> env = shim_env(display, "KELVARA_SHIM_BLOCK=" + c.block);
+    env.insert(env.end(), settings.begin(), settings.end());
+    if (!program.start(kelvara, c.args, dir, env)) {
         return testing::AssertionFailure() << "cannot start " << kelvara;
     }
     const std::string blocking =
@@ -1408,21 +1411,14 @@ TEST_F(KelvaraAlone, EndAtOnceRemovesTheUnfinishedFrameBeforeItsMessage) {
         {"a fault", {SIGSEGV}},
         {"the request's deadline", {SIGTERM}},
     };
+    const StuckRun& in_rename = stuck_runs[1];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         renew(dir);
         make_run_dir("600s END\n");
         ChildProcess program;
-        std::vector<std::string> env =
-            shim_env(display.name(), "KELVARA_SHIM_BLOCK=rename:korvite_shot0002.tga");
-        env.push_back("KELVARA_SHIM_BLOCK_WRITE=korvite.log");
-        ASSERT_TRUE(program.start(kelvara, {"-m", "-r"}, dir.path(), env));
-        ASSERT_TRUE(wait_until(
-            [&] {
-                return has_line(program.err(), "kelvara_shim: blocking in rename") ||
-                       !program.running();
-            },
-            run_deadline_ms));
+        ASSERT_TRUE(start_stuck(program, in_rename, dir.path(), display.name(),
+                                {"KELVARA_SHIM_BLOCK_WRITE=korvite.log"}));
         // The frame's file is written whole, waiting for its rename.
         ASSERT_EQ(hidden_in(dir.path()).size(), 1u);
         for (int sig : c.signals) {
@@ -1437,8 +1433,7 @@ TEST_F(KelvaraAlone, EndAtOnceRemovesTheUnfinishedFrameBeforeItsMessage) {
                                             : has_line(err, signal_message(c.signals[0])))
             << err;
         EXPECT_EQ(program.out().find("ran for"), std::string::npos) << program.out();
-        EXPECT_EQ(shots_in(dir.path()),
-                  (std::vector<std::string>{"korvite_shot0000.tga", "korvite_shot0001.tga"}));
+        EXPECT_EQ(shots_in(dir.path()), in_rename.frames);
         EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
     }
 }

@@ -38,6 +38,13 @@ const char teardown_lines[] = "I: 3d engine shutting down...\n"
                               "I: Shutting down shader manager, destroying all shaders...\n"
                               "I: Shutting down SDL...\n";
 
+// For the death tests that end the process at once: no exit handler runs to
+// remove the working directory, so it goes first.
+void remove_working_dir() {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::current_path(), ec);
+}
+
 // For the death tests: at exit, show the log on stderr.
 void dump_log() {
     fprintf(stderr, "LOG<%s>\n", read_file("korvite.log").c_str());
@@ -115,12 +122,11 @@ void say_exit_handler_ran() {
     fputs("an exit handler ran\n", stderr);
 }
 
-// In a process that is to end at once: the working directory goes first,
-// since no exit handler runs to remove it; one that would run says so; and
-// the tear-down's information, were it to run, shows on standard error.
+// In a process that is to end at once: the working directory goes first; an
+// exit handler, were one to run, says so; and the tear-down's information,
+// were it to run, shows on standard error.
 void watch_the_ending() {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::current_path(), ec);
+    remove_working_dir();
     atexit(say_exit_handler_ran);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     setvbuf(stdout, nullptr, _IONBF, 0);
@@ -242,8 +248,7 @@ TEST_F(EndingTest, TearDownOnARequestIsBounded) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
-                std::error_code ec;
-                std::filesystem::remove_all(std::filesystem::current_path(), ec);
+                remove_working_dir();
                 atexit(c.at_exit);
                 raise(SIGTERM);
                 handle_pending_signal();
@@ -292,8 +297,7 @@ TEST_F(EndingTest, RequestDuringAnOrdinaryEndingIsServedAtItsEnd) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
-                std::error_code ec;
-                std::filesystem::remove_all(std::filesystem::current_path(), ec);
+                remove_working_dir();
                 begin_ending();
                 // A safe point leaves the request to the end of the ending.
                 for (int sig : c.during) {
@@ -319,9 +323,7 @@ TEST_F(EndingTest, RequestThatNoSafePointServesEndsTheProgramAtItsDeadline) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            // No exit handler runs then: the working directory goes first.
-            std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::current_path(), ec);
+            remove_working_dir();
             atexit(dump_log);
             int fds[2];
             if (pipe(fds) != 0) {
@@ -359,8 +361,7 @@ TEST_F(EndingTest, FaultThatTheMainThreadDoesNotTakeIsStillReported) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::current_path(), ec);
+            remove_working_dir();
             end_a_hang_after(30);
             int go[2];
             if (pipe(go) != 0) {

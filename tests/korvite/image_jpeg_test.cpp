@@ -278,15 +278,8 @@ TEST_F(JpegTest, TruncatedScanStillGivesThePicture) {
 }
 
 TEST_F(JpegTest, ForgedFrameSizeIsRefusedBeforeAllocating) {
-    std::string jfif = write_jfif(two_colours(16, 16, 0xFF102030, 0xFF405060));
-    std::size_t sof = jfif.find("\xFF\xC0");
-    ASSERT_NE(sof, std::string::npos);
-    // marker, length, precision, then height and width, big-endian
-    jfif[sof + 5] = '\x4E';
-    jfif[sof + 6] = '\x20';
-    jfif[sof + 7] = '\x4E';
-    jfif[sof + 8] = '\x20';
-    write_file("big.jpg", jfif);
+    write_file("big.jpg", with_frame_size(write_jfif(two_colours(16, 16, 0xFF102030, 0xFF405060)),
+                                          20000, 20000));
     CaptureStderr();
     EXPECT_FALSE(load_picture("big.jpg").loaded);
     EXPECT_NE(GetCapturedStderr().find("20000x20000 pixels is not supported"), std::string::npos);

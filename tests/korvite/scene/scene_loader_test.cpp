@@ -109,6 +109,18 @@ int light_count(const Scene& scene, const std::vector<std::string>& names) {
     return n;
 }
 
+using File3ds = std::unique_ptr<Lib3dsFile, void (*)(Lib3dsFile*)>;
+
+// The records as lib3ds reads them: null, with a failure, when they do not
+// build or read.
+File3ds lib3ds_of(const Scene3ds& records, const char* name) {
+    std::vector<std::uint8_t> bytes;
+    std::string fault;
+    EXPECT_TRUE(build_3ds(records, &bytes, &fault)) << fault;
+    Read3dsResult result;
+    return File3ds(read_3ds(bytes.data(), bytes.size(), name, &result), lib3ds_file_free);
+}
+
 class SceneLoaderTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -331,12 +343,7 @@ TEST_F(SceneLoaderTest, KeyframesHoldTheNodeAtTheirFrames) {
     ASSERT_TRUE(tri);
     const std::vector<Keyframe>& keys = *tri->get_keyframes();
 
-    std::vector<std::uint8_t> bytes;
-    std::string fault;
-    ASSERT_TRUE(build_3ds(s, &bytes, &fault)) << fault;
-    Read3dsResult result;
-    std::unique_ptr<Lib3dsFile, void (*)(Lib3dsFile*)> file(
-        read_3ds(bytes.data(), bytes.size(), "keys", &result), lib3ds_file_free);
+    const File3ds file = lib3ds_of(s, "keys");
     ASSERT_TRUE(file);
     lib3ds_file_eval(file.get(), 0.0f);
     Lib3dsNode* node = lib3ds_file_node_by_name(file.get(), "Tri", LIB3DS_OBJECT_NODE);
@@ -386,12 +393,7 @@ TEST_F(SceneLoaderTest, MeshesTakeTheNodesThatLib3dsFindsByName) {
     std::unique_ptr<Scene> scene = load(s, &ignored);
     ASSERT_TRUE(scene);
 
-    std::vector<std::uint8_t> bytes;
-    std::string fault;
-    ASSERT_TRUE(build_3ds(s, &bytes, &fault)) << fault;
-    Read3dsResult result;
-    std::unique_ptr<Lib3dsFile, void (*)(Lib3dsFile*)> file(
-        read_3ds(bytes.data(), bytes.size(), "names", &result), lib3ds_file_free);
+    const File3ds file = lib3ds_of(s, "names");
     ASSERT_TRUE(file);
     const struct {
         const char* name;
@@ -420,19 +422,14 @@ TEST_F(SceneLoaderTest, FramesOfTheTracksInOrderOfFirstAppearance) {
     light.position = {{7, {}}, {3, {}}};
     s.nodes.push_back(light);
     s.lights.push_back(omni("Omni01"));
-    std::vector<std::uint8_t> bytes;
-    std::string fault;
-    ASSERT_TRUE(build_3ds(s, &bytes, &fault)) << fault;
-    Read3dsResult result;
-    Lib3dsFile* file = read_3ds(bytes.data(), bytes.size(), "frames", &result);
+    const File3ds file = lib3ds_of(s, "frames");
     ASSERT_TRUE(file);
-    Lib3dsNode* object = lib3ds_file_node_by_name(file, "Tri", LIB3DS_OBJECT_NODE);
-    Lib3dsNode* omni_node = lib3ds_file_node_by_name(file, "Omni01", LIB3DS_LIGHT_NODE);
+    Lib3dsNode* object = lib3ds_file_node_by_name(file.get(), "Tri", LIB3DS_OBJECT_NODE);
+    Lib3dsNode* omni_node = lib3ds_file_node_by_name(file.get(), "Omni01", LIB3DS_LIGHT_NODE);
     ASSERT_TRUE(object && omni_node);
     EXPECT_EQ(get_frames(object->data.object), (std::vector<std::int32_t>{0, 30, 10, 20}));
     // lib3ds keeps a track's keys sorted.
     EXPECT_EQ(get_frames(omni_node->data.light), (std::vector<std::int32_t>{3, 7}));
-    lib3ds_file_free(file);
 }
 
 // Evaluating an animated node's keys moves its children too; a face-less
