@@ -9,7 +9,6 @@
 #include "korvite/ending.h"
 
 #include "common/log.h"
-#include "korvite/gfx_context.h"
 #include "korvite/image.h"
 #include "window/quil_events.h"
 
@@ -105,6 +104,9 @@ void say_at_once(int sig) {
     say("E: caught signal ", static_cast<unsigned int>(sig),
         " while shutting down, exiting at once\n");
 }
+
+// What a safe point tears down before it exits (not owned); null for none.
+void (*registered_teardown)() = nullptr;
 
 // The thread that installed the handlers: the program's main thread, the
 // only one that saves frames.
@@ -306,8 +308,14 @@ void handle_pending_signal() {
     // would block cannot hold it up.
     reported = true;
     say_signal(sig);
-    destroy_graphics_context();
+    if (registered_teardown) {
+        registered_teardown();
+    }
     exit(-1);
+}
+
+void set_teardown(void (*teardown)()) {
+    registered_teardown = teardown;
 }
 
 void begin_ending() {
