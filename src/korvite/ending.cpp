@@ -9,6 +9,7 @@
 #include "korvite/ending.h"
 
 #include "common/log.h"
+#include "common/timer.h"
 #include "korvite/image.h"
 #include "window/quil_events.h"
 
@@ -43,6 +44,8 @@ std::atomic<int> stage{running};
 // The termination request (SIGINT, SIGTERM or SIGHUP) being served; 0 while
 // there is none. The first request is the one reported.
 std::atomic<int> pending_signal{0};
+// When the first request came, on the monotonic clock; time_none before.
+std::atomic<std::uint32_t> first_request_ms{time_none};
 // Set once the request's message was given (or is being given).
 std::atomic<bool> reported{false};
 // The seconds of the deadline armed last, which its message names.
@@ -54,7 +57,8 @@ std::atomic_flag fault_seen = ATOMIC_FLAG_INIT;
 
 // The handlers read and change these: only lock-free atomics are safe there.
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-              std::atomic<unsigned int>::is_always_lock_free);
+              std::atomic<unsigned int>::is_always_lock_free &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
 
 const int termination_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -216,21 +220,47 @@ void arm_deadline(unsigned int seconds) {
             say_signal(pending_signal);
         }
     } else {
+        // The tear-down may not have reported the first request yet.
+        if (!reported.exchange(true)) {
+            say_signal(pending_signal);
+        }
         say_at_once(sig);
     }
     _exit(255);
 }
 
+// Milliseconds on the monotonic clock, which a handler may read; never
+// time_none, which stands for no request.
+std::uint32_t request_time_ms() {
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto ms = static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                               static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+    return ms == time_none ? ms - 1 : ms;
+}
+
 // SIGINT, SIGTERM and SIGHUP: the interrupted code may hold any lock (Xlib's
 // while it waits for the X server, the allocator's), so nothing is torn down
-// here; the first request is recorded with its deadline, and any later one
+// here; the first request is recorded with its deadline, one within
+// repeat_window_ms of it is the same request and dropped, and any later one
 // ends the process at once. The stage is read after the request is recorded:
-// an ending that begins before that sees the request.
+// an ending that begins before that sees the request. The first request's
+// time is set before the request itself, so that a request on another thread
+// that finds one recorded also finds its time. After the end nothing is
+// dropped: a request there, handed on to the main thread, is recorded and
+// still to be served.
 void termination_handler(int sig) {
     const int saved_errno = errno;
+    const std::uint32_t arrived = request_time_ms();
+    std::uint32_t no_time = time_none;
+    first_request_ms.compare_exchange_strong(no_time, arrived);
     int none = 0;
     const bool first = pending_signal.compare_exchange_strong(none, sig);
     const int now = stage;
+    if (!first && now != ended && arrived - first_request_ms < repeat_window_ms) {
+        errno = saved_errno;
+        return;
+    }
     if (!first || now == ended) {
         end_on_request(sig);
     }
