@@ -1,11 +1,12 @@
 // How a program on the engine ends on a signal. A termination request
 // (SIGINT, SIGTERM, SIGHUP) is only recorded by its handler and served by a
-// safe point of the main thread: the message, the tear-down, status 255. What
-// cannot wait for one (a fault, a request past its deadline, a second
-// request, one after the end) ends the process at once, from the main thread:
-// an unfinished frame removed before anything is written, the message, status
-// 255, nothing else, and a timer bounds its last writes. The handlers touch
-// nothing but lock-free atomics and calls that are safe in them.
+// safe point of the main thread: the message, the tear-down, status 255; the
+// same request again (within repeat_window_ms) is dropped. What cannot wait
+// for one (a fault, a request past its deadline, a second request, one after
+// the end) ends the process at once, from the main thread: an unfinished
+// frame removed before anything is written, the message, status 255, nothing
+// else, and a timer bounds its last writes. The handlers touch nothing but
+// lock-free atomics and calls that are safe in them.
 #include "korvite/ending.h"
 
 #include "common/log.h"
@@ -215,15 +216,14 @@ void arm_deadline(unsigned int seconds) {
     const int now = stage;
     if (now == ended) {
         say_signal(sig);
-    } else if (now == running) {
-        if (!reported.exchange(true)) {
-            say_signal(pending_signal);
-        }
-    } else {
-        // The tear-down may not have reported the first request yet.
-        if (!reported.exchange(true)) {
-            say_signal(pending_signal);
-        }
+        _exit(255);
+    }
+    // The first request's message, unless given already: a tear-down that
+    // has just begun may not have written it yet.
+    if (!reported.exchange(true)) {
+        say_signal(pending_signal);
+    }
+    if (now != running) {
         say_at_once(sig);
     }
     _exit(255);
@@ -247,8 +247,8 @@ std::uint32_t request_time_ms() {
 // an ending that begins before that sees the request. The first request's
 // time is set before the request itself, so that a request on another thread
 // that finds one recorded also finds its time. After the end nothing is
-// dropped: a request there, handed on to the main thread, is recorded and
-// still to be served.
+// dropped: a request there ends the process, and one that another thread
+// recorded comes to the main thread again, handed on, and is no repeat.
 void termination_handler(int sig) {
     const int saved_errno = errno;
     const std::uint32_t arrived = request_time_ms();
