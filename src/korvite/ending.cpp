@@ -1,15 +1,16 @@
 // How a program on the engine ends on a signal. A termination request
 // (SIGINT, SIGTERM, SIGHUP) is only recorded by its handler and served by a
-// safe point of the main thread: the message, the tear-down, status 255. What
-// cannot wait for one (a fault, a request past its deadline, a second
-// request, one after the end) ends the process at once, from the main thread:
-// an unfinished frame removed before anything is written, the message, status
-// 255, nothing else, and a timer bounds its last writes. The handlers touch
-// nothing but lock-free atomics and calls that are safe in them.
+// safe point of the main thread: the message, the tear-down, status 255; the
+// same request again (within repeat_window_ms) is dropped. What cannot wait
+// for one (a fault, a request past its deadline, a second request, one after
+// the end) ends the process at once, from the main thread: an unfinished
+// frame removed before anything is written, the message, status 255, nothing
+// else, and a timer bounds its last writes. The handlers touch nothing but
+// lock-free atomics and calls that are safe in them.
 #include "korvite/ending.h"
 
 #include "common/log.h"
-#include "korvite/gfx_context.h"
+#include "common/timer.h"
 #include "korvite/image.h"
 #include "window/quil_events.h"
 
@@ -44,6 +45,8 @@ std::atomic<int> stage{running};
 // The termination request (SIGINT, SIGTERM or SIGHUP) being served; 0 while
 // there is none. The first request is the one reported.
 std::atomic<int> pending_signal{0};
+// When the first request came, on the monotonic clock; time_none before.
+std::atomic<std::uint32_t> first_request_ms{time_none};
 // Set once the request's message was given (or is being given).
 std::atomic<bool> reported{false};
 // The seconds of the deadline armed last, which its message names.
@@ -55,7 +58,8 @@ std::atomic_flag fault_seen = ATOMIC_FLAG_INIT;
 
 // The handlers read and change these: only lock-free atomics are safe there.
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-              std::atomic<unsigned int>::is_always_lock_free);
+              std::atomic<unsigned int>::is_always_lock_free &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
 
 const int termination_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -105,6 +109,9 @@ void say_at_once(int sig) {
     say("E: caught signal ", static_cast<unsigned int>(sig),
         " while shutting down, exiting at once\n");
 }
+
+// What a safe point tears down before it exits (not owned); null for none.
+void (*registered_teardown)() = nullptr;
 
 // The thread that installed the handlers: the program's main thread, the
 // only one that saves frames.
@@ -209,26 +216,51 @@ void arm_deadline(unsigned int seconds) {
     const int now = stage;
     if (now == ended) {
         say_signal(sig);
-    } else if (now == running) {
-        if (!reported.exchange(true)) {
-            say_signal(pending_signal);
-        }
-    } else {
+        _exit(255);
+    }
+    // The first request's message, unless given already: a tear-down that
+    // has just begun may not have written it yet.
+    if (!reported.exchange(true)) {
+        say_signal(pending_signal);
+    }
+    if (now != running) {
         say_at_once(sig);
     }
     _exit(255);
 }
 
+// Milliseconds on the monotonic clock, which a handler may read; never
+// time_none, which stands for no request.
+std::uint32_t request_time_ms() {
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto ms = static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                               static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+    return ms == time_none ? ms - 1 : ms;
+}
+
 // SIGINT, SIGTERM and SIGHUP: the interrupted code may hold any lock (Xlib's
 // while it waits for the X server, the allocator's), so nothing is torn down
-// here; the first request is recorded with its deadline, and any later one
+// here; the first request is recorded with its deadline, one within
+// repeat_window_ms of it is the same request and dropped, and any later one
 // ends the process at once. The stage is read after the request is recorded:
-// an ending that begins before that sees the request.
+// an ending that begins before that sees the request. The first request's
+// time is set before the request itself, so that a request on another thread
+// that finds one recorded also finds its time. After the end nothing is
+// dropped: a request there ends the process, and one that another thread
+// recorded comes to the main thread again, handed on, and is no repeat.
 void termination_handler(int sig) {
     const int saved_errno = errno;
+    const std::uint32_t arrived = request_time_ms();
+    std::uint32_t no_time = time_none;
+    first_request_ms.compare_exchange_strong(no_time, arrived);
     int none = 0;
     const bool first = pending_signal.compare_exchange_strong(none, sig);
     const int now = stage;
+    if (!first && now != ended && arrived - first_request_ms < repeat_window_ms) {
+        errno = saved_errno;
+        return;
+    }
     if (!first || now == ended) {
         end_on_request(sig);
     }
@@ -306,8 +338,14 @@ void handle_pending_signal() {
     // would block cannot hold it up.
     reported = true;
     say_signal(sig);
-    destroy_graphics_context();
+    if (registered_teardown) {
+        registered_teardown();
+    }
     exit(-1);
+}
+
+void set_teardown(void (*teardown)()) {
+    registered_teardown = teardown;
 }
 
 void begin_ending() {

@@ -59,6 +59,7 @@ bool create_graphics_context(const GraphicsInitParameters& params) {
     if (!quil::init_graphics(live)) {
         return false;
     }
+    set_teardown(destroy_graphics_context);
     install_signal_handlers();
     if (!start_gl()) {
         return false;

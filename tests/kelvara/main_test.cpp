@@ -1294,6 +1294,72 @@ TEST_F(KelvaraAlone, FaultRunsNoTearDownWhereARequestRunsIt) {
     }
 }
 
+// Waits until the program has taken every signal sent to it, none pending
+// any more: the next one is then a request of its own, not merged with it.
+testing::AssertionResult signals_taken(ChildProcess& program) {
+    std::string last;
+    auto taken = [&] {
+        const std::vector<pid_t> tids = program.threads();
+        if (tids.empty()) {
+            return true;
+        }
+        std::istringstream status(read_file("/proc/" + std::to_string(tids[0]) + "/status"));
+        bool pending = false;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+                last += line + "\n";
+                pending = pending || line.find_first_not_of("0\t ", 7) != std::string::npos;
+            }
+        }
+        return !pending;
+    };
+    if (!wait_until(taken, run_deadline_ms)) {
+        return testing::AssertionFailure() << "signals still pending: " << last;
+    }
+    return testing::AssertionSuccess();
+}
+
+// Waits until the program has taken every signal sent to it, then until a
+// request from now on lies past the repeat window of those: it is then a
+// request of its own, not the same one again. The program reads its clock as
+// it takes a signal; a second window is the margin for a loaded machine that
+// is slow to run the handler.
+testing::AssertionResult past_the_repeat_window(ChildProcess& program) {
+    testing::AssertionResult taken = signals_taken(program);
+    if (taken) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * repeat_window_ms));
+    }
+    return taken;
+}
+
+// Stops the program, sends it the signals and lets it go on: they are all
+// pending at once, and it takes them one right after the other, as the
+// signals of one user action come.
+testing::AssertionResult send_at_once(ChildProcess& program, const std::vector<int>& signals) {
+    const std::vector<pid_t> tids = program.threads();
+    if (tids.empty() || !program.send_signal(SIGSTOP)) {
+        return testing::AssertionFailure() << "not running";
+    }
+    const std::string stat = "/proc/" + std::to_string(tids[0]) + "/stat";
+    auto stopped = [&] {
+        const std::string fields = read_file(stat);
+        const std::size_t end = fields.rfind(')');
+        return end != std::string::npos && fields.compare(end, 4, ") T ") == 0;
+    };
+    if (!wait_until(stopped, run_deadline_ms)) {
+        return testing::AssertionFailure() << "the program did not stop";
+    }
+    for (int sig : signals) {
+        if (!program.send_signal(sig)) {
+            return testing::AssertionFailure() << "signal " << sig << " not sent";
+        }
+    }
+    if (!program.send_signal(SIGCONT)) {
+        return testing::AssertionFailure() << "not continued";
+    }
+    return testing::AssertionSuccess();
+}
+
 // A tear-down that never ends (SDL_Quit waiting for an X server that does not
 // answer) is cut short at its own deadline, with the message and 255; a
 // second request during it ends the run at once.
@@ -1326,6 +1392,7 @@ TEST_F(KelvaraAlone, TearDownThatNeverEndsIsCutShort) {
             },
             run_deadline_ms));
         if (c.second) {
+            ASSERT_TRUE(past_the_repeat_window(program));
             ASSERT_TRUE(program.send_signal(c.second)) << program.err();
         }
         ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs in its tear-down";
@@ -1336,31 +1403,6 @@ TEST_F(KelvaraAlone, TearDownThatNeverEndsIsCutShort) {
         EXPECT_TRUE(whole_frames(dir.path()));
         EXPECT_EQ(hidden_in(dir.path()), std::vector<std::string>{});
     }
-}
-
-// Waits until the program has taken every signal sent to it, none pending
-// any more: the next one is then a request of its own, not merged with it.
-testing::AssertionResult signals_taken(ChildProcess& program) {
-    std::string last;
-    auto taken = [&] {
-        const std::vector<pid_t> tids = program.threads();
-        if (tids.empty()) {
-            return true;
-        }
-        std::istringstream status(read_file("/proc/" + std::to_string(tids[0]) + "/status"));
-        bool pending = false;
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
-                last += line + "\n";
-                pending = pending || line.find_first_not_of("0\t ", 7) != std::string::npos;
-            }
-        }
-        return !pending;
-    };
-    if (!wait_until(taken, run_deadline_ms)) {
-        return testing::AssertionFailure() << "signals still pending: " << last;
-    }
-    return testing::AssertionSuccess();
 }
 
 // A run stuck in a frame (an X server that does not answer): a second request
@@ -1377,7 +1419,7 @@ TEST_F(KelvaraAlone, SecondRequestEndsAStuckRunAtOnce) {
         ASSERT_TRUE(start_stuck(program, c, dir.path(), display.name()));
         const auto first = std::chrono::steady_clock::now();
         ASSERT_TRUE(program.send_signal(c.sig)) << program.err();
-        ASSERT_TRUE(signals_taken(program));
+        ASSERT_TRUE(past_the_repeat_window(program));
         ASSERT_TRUE(program.send_signal(c.sig == SIGTERM ? SIGINT : SIGTERM)) << program.err();
         ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signals";
         const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -1404,7 +1446,7 @@ TEST_F(KelvaraAlone, EndAtOnceRemovesTheUnfinishedFrameBeforeItsMessage) {
     ASSERT_FALSE(display.name().empty());
     struct Case {
         const char* name;
-        std::vector<int> signals; // each taken before the next is sent
+        std::vector<int> signals; // each sent past the repeat window of the one before
     };
     const Case cases[] = {
         {"a second request", {SIGTERM, SIGINT}},
@@ -1423,7 +1465,7 @@ TEST_F(KelvaraAlone, EndAtOnceRemovesTheUnfinishedFrameBeforeItsMessage) {
         ASSERT_EQ(hidden_in(dir.path()).size(), 1u);
         for (int sig : c.signals) {
             ASSERT_TRUE(program.send_signal(sig)) << program.err();
-            ASSERT_TRUE(signals_taken(program));
+            ASSERT_TRUE(past_the_repeat_window(program));
         }
         ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signal";
         EXPECT_EQ(program.status(), 255) << program.err();
@@ -1440,19 +1482,22 @@ TEST_F(KelvaraAlone, EndAtOnceRemovesTheUnfinishedFrameBeforeItsMessage) {
 
 // A request that comes while the program ends for another reason (after END,
 // while the exit handler runs) is served once the run has reported itself:
-// the message and 255. A second one ends the run at once.
+// the message and 255; so is one that comes twice at once. A second one ends
+// the run at once, after the first one's message.
 TEST_F(KelvaraAlone, RequestDuringTheOrdinaryEndingIsServedAtItsEnd) {
     ASSERT_FALSE(display.name().empty());
     struct Case {
         const char* name;
         std::vector<int> requests;
+        bool apart; // each past the repeat window of the one before, or all at once
         int status;
         bool reported; // the statistics and then the message
     };
     const Case cases[] = {
-        {"no request", {}, 0, true},
-        {"a request", {SIGTERM}, 255, true},
-        {"two requests", {SIGTERM, SIGHUP}, 255, false},
+        {"no request", {}, false, 0, true},
+        {"a request", {SIGTERM}, false, 255, true},
+        {"a repeated request", {SIGTERM, SIGHUP}, false, 255, true},
+        {"two requests", {SIGTERM, SIGHUP}, true, 255, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1472,8 +1517,15 @@ TEST_F(KelvaraAlone, RequestDuringTheOrdinaryEndingIsServedAtItsEnd) {
             },
             run_deadline_ms));
         ASSERT_TRUE(program.running()) << program.err();
-        for (int sig : c.requests) {
-            ASSERT_TRUE(program.send_signal(sig));
+        if (c.apart) {
+            for (int sig : c.requests) {
+                if (sig != c.requests.front()) {
+                    ASSERT_TRUE(past_the_repeat_window(program));
+                }
+                ASSERT_TRUE(program.send_signal(sig));
+            }
+        } else {
+            ASSERT_TRUE(send_at_once(program, c.requests));
         }
         write_file(go, "");
         ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs in its ending";
@@ -1488,16 +1540,52 @@ TEST_F(KelvaraAlone, RequestDuringTheOrdinaryEndingIsServedAtItsEnd) {
             EXPECT_EQ(ran_for_seconds(program.out()), -1) << program.out();
         }
         const std::string err = program.err();
-        if (c.requests.size() == 1) {
-            EXPECT_TRUE(has_line(err, signal_message(SIGTERM))) << err;
-            EXPECT_NE(read_file(dir.file("korvite.log")).find(signal_message(SIGTERM) + "\n\n"),
-                      std::string::npos);
-        } else if (c.requests.size() > 1) {
-            // Which of the two came first is the system's choice.
-            EXPECT_NE(err.find(" while shutting down, exiting at once"), std::string::npos) << err;
-        } else {
+        if (c.requests.empty()) {
             EXPECT_EQ(err.find("caught signal"), std::string::npos) << err;
+            continue;
         }
+        // Sent at once, the two reach the program in an order of the kernel's
+        // choice.
+        const int first = !c.apart && has_line(err, signal_message(c.requests.back()))
+                              ? c.requests.back()
+                              : c.requests.front();
+        EXPECT_TRUE(has_line(err, signal_message(first))) << err;
+        EXPECT_NE(read_file(dir.file("korvite.log")).find(signal_message(first) + "\n\n"),
+                  std::string::npos);
+        EXPECT_EQ(has_line(err, "E: caught signal 1 while shutting down, exiting at once"), c.apart)
+            << err;
+    }
+}
+
+// One user action that delivers its request twice (a terminal closed, Ctrl-C
+// under timeout --foreground) ends the run as one request does: the message
+// once, the shut-down, the statistics and 255.
+TEST_F(KelvaraAlone, RepeatedRequestEndsTheRunAsOne) {
+    ASSERT_FALSE(display.name().empty());
+    const std::vector<int> repeats[] = {{SIGHUP, SIGTERM}, {SIGINT, SIGTERM}};
+    for (const std::vector<int>& signals : repeats) {
+        SCOPED_TRACE(signals[0]);
+        renew(dir);
+        make_run_dir("600s END\n");
+        ChildProcess program;
+        ASSERT_TRUE(start_until_gl(program, dir.path(), {"-m"}, display.name()));
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(send_at_once(program, signals));
+        ASSERT_TRUE(program.wait(hang_limit_ms)) << "the program hangs after the signals";
+        const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - sent);
+        EXPECT_EQ(program.status(), 255) << program.err();
+        const std::string err = program.err();
+        // Threads may take the two side by side: either is the first.
+        const int first = has_line(err, signal_message(signals[1])) ? signals[1] : signals[0];
+        EXPECT_TRUE(has_line(err, signal_message(first))) << err;
+        EXPECT_EQ(err.find("caught signal"), err.rfind("caught signal")) << err;
+        EXPECT_EQ(err.find("while shutting down"), std::string::npos) << err;
+        EXPECT_LT(lasted.count(), termination_deadline_seconds * 1000)
+            << "the request waited for its deadline";
+        EXPECT_NE(read_file(dir.file("korvite.log")).find("3d engine shutting down"),
+                  std::string::npos);
+        EXPECT_NE(program.out().find("ran for "), std::string::npos) << program.out();
     }
 }
 

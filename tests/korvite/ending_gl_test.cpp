@@ -9,9 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
@@ -50,6 +52,10 @@ void dump_log() {
     fprintf(stderr, "LOG<%s>\n", read_file("korvite.log").c_str());
 }
 
+void say_exit_handler_ran() {
+    fputs("an exit handler ran\n", stderr);
+}
+
 void fault_at_exit() {
     raise(SIGSEGV);
 }
@@ -61,6 +67,34 @@ void hang_at_exit() {
 }
 
 const char signal_line[] = "E: It seems this is the end... caught signal 15, exiting...\n\n";
+
+// Called only after a request: sleeps until any request from now on lies
+// past the repeat window of the first, and is a request of its own.
+void wait_past_the_repeat_window() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(repeat_window_ms + 100));
+}
+
+} // namespace
+
+// A request that the next call of alarm() raises once the timer is set: the
+// ending arms its deadlines with alarm(), so this lands a request at the
+// moment the safe point arms the tear-down's deadline, before its message.
+// 0 for none.
+static int request_in_alarm = 0;
+
+extern "C" unsigned int alarm(unsigned int seconds) {
+    using Alarm = unsigned int (*)(unsigned int);
+    static const Alarm real = reinterpret_cast<Alarm>(dlsym(RTLD_NEXT, "alarm"));
+    const int sig = request_in_alarm;
+    request_in_alarm = 0;
+    const unsigned int left = real(seconds);
+    if (sig) {
+        raise(sig);
+    }
+    return left;
+}
+
+namespace {
 
 // The handler only records the request: the program goes on to its next safe
 // point, which reports it, tears down and exits with 255.
@@ -118,10 +152,6 @@ TEST_F(EndingTest, EachInstalledSignalIsHandled) {
     }
 }
 
-void say_exit_handler_ran() {
-    fputs("an exit handler ran\n", stderr);
-}
-
 // In a process that is to end at once: the working directory goes first; an
 // exit handler, were one to run, says so; and the tear-down's information,
 // were it to run, shows on standard error.
@@ -164,6 +194,7 @@ TEST_F(EndingTest, SecondRequestBeforeASafePointEndsTheProcessAtOnce) {
             watch_the_ending();
             raise(SIGTERM);
             fputs("after the first request\n", stderr);
+            wait_past_the_repeat_window();
             raise(SIGINT);
             fputs("after the second request\n", stderr);
             handle_pending_signal();
@@ -172,6 +203,37 @@ TEST_F(EndingTest, SecondRequestBeforeASafePointEndsTheProcessAtOnce) {
         AllOf(HasSubstr(std::string("after the first request\n") + signal_line),
               Not(HasSubstr("after the second request")), Not(HasSubstr("shutting down")),
               Not(HasSubstr("an exit handler ran"))));
+}
+
+// One action that delivers its request twice (a closed terminal, Ctrl-C
+// under timeout) is one request: the repeat is dropped without a trace (errno
+// as it was, the first request's deadline left alone), and the safe point
+// ends the run as for one request, its exit handlers included.
+TEST_F(EndingTest, RepeatWithinTheWindowIsTheSameRequest) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int repeat : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(repeat);
+        EXPECT_EXIT(
+            {
+                remove_dir_at_exit();
+                atexit(say_exit_handler_ran);
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                setvbuf(stdout, nullptr, _IONBF, 0);
+                raise(SIGTERM);
+                // A deadline of a length that no request arms, so that a
+                // repeat that armed one shows.
+                alarm(100);
+                errno = EDOM;
+                raise(repeat);
+                fprintf(stderr, "after the repeat: errno %s, deadline in %u s\n",
+                        errno == EDOM ? "kept" : "changed", alarm(100));
+                handle_pending_signal();
+            },
+            testing::ExitedWithCode(255),
+            AllOf(HasSubstr("after the repeat: errno kept, deadline in 100 s\n" +
+                            std::string(signal_line) + teardown_lines),
+                  HasSubstr("an exit handler ran"), Not(HasSubstr("while shutting down"))));
+    }
 }
 
 // A write past the file-size limit, or to a pipe that nobody reads any more,
@@ -225,6 +287,7 @@ TEST_F(EndingTest, SafePointGivesTheTearDownADeadlineOfItsOwn) {
 }
 
 void request_at_exit() {
+    wait_past_the_repeat_window();
     raise(SIGINT);
     fputs("still running after the second request\n", stderr);
 }
@@ -258,6 +321,26 @@ TEST_F(EndingTest, TearDownOnARequestIsBounded) {
     }
 }
 
+// A second request that lands after the safe point has moved to the
+// tear-down, before its message, ends the process at once; the first
+// request's message still comes, once and before that line.
+TEST_F(EndingTest, SecondRequestAsTheTearDownBeginsFollowsTheFirstRequestsMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            watch_the_ending();
+            raise(SIGTERM);
+            wait_past_the_repeat_window();
+            request_in_alarm = SIGINT;
+            handle_pending_signal();
+        },
+        testing::ExitedWithCode(255),
+        AllOf(HasSubstr(std::string(signal_line) +
+                        "E: caught signal 2 while shutting down, exiting at once\n"),
+              Not(HasSubstr(std::string(signal_line) + signal_line)),
+              Not(HasSubstr("shutting down...")), Not(HasSubstr("an exit handler ran"))));
+}
+
 // The program's exit handler brackets its work with begin_ending and
 // finish_ending: a request that comes in between is served at the end, one
 // more ends the process at once, and so does one after the end.
@@ -266,20 +349,29 @@ TEST_F(EndingTest, RequestDuringAnOrdinaryEndingIsServedAtItsEnd) {
     struct Case {
         const char* name;
         std::vector<int> during; // requests between the two calls
+        bool apart;              // each past the repeat window of the first
         int after;               // a request after finish_ending, or 0
         int status;
         std::string output;
     };
     const Case cases[] = {
-        {"no request", {}, 0, 4, "statistics\nafter the end\n"},
-        {"a request", {SIGTERM}, 0, 255, std::string("statistics\n") + signal_line},
+        {"no request", {}, false, 0, 4, "statistics\nafter the end\n"},
+        {"a request", {SIGTERM}, false, 0, 255, std::string("statistics\n") + signal_line},
         {"two requests",
          {SIGTERM, SIGINT},
+         true,
          0,
          255,
-         "E: caught signal 2 while shutting down, exiting at once\n"},
+         std::string(signal_line) + "E: caught signal 2 while shutting down, exiting at once\n"},
+        {"a repeated request",
+         {SIGTERM, SIGINT},
+         false,
+         0,
+         255,
+         std::string("statistics\n") + signal_line},
         {"a request after the end",
          {},
+         false,
          SIGHUP,
          255,
          "statistics\nE: It seems this is the end... caught signal 1, exiting...\n\n"},
@@ -300,8 +392,11 @@ TEST_F(EndingTest, RequestDuringAnOrdinaryEndingIsServedAtItsEnd) {
                 remove_working_dir();
                 begin_ending();
                 // A safe point leaves the request to the end of the ending.
-                for (int sig : c.during) {
-                    raise(sig);
+                for (std::size_t i = 0; i < c.during.size(); ++i) {
+                    if (c.apart && i > 0) {
+                        wait_past_the_repeat_window();
+                    }
+                    raise(c.during[i]);
                     handle_pending_signal();
                 }
                 fputs("statistics\n", stderr);
@@ -314,6 +409,26 @@ TEST_F(EndingTest, RequestDuringAnOrdinaryEndingIsServedAtItsEnd) {
             },
             testing::ExitedWithCode(c.status), AllOf(HasSubstr(c.output), ended(c.status != 255)));
     }
+}
+
+// After the end nothing serves a request: one that another thread takes is
+// handed on to the main thread, which ends the process with its message
+// rather than take it for a repeat of itself (the thread that took it would
+// then end the process silently, seconds later).
+TEST_F(EndingTest, RequestAfterTheEndOnAnotherThreadEndsTheProcessWithItsMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            remove_working_dir();
+            begin_ending();
+            finish_ending();
+            std::thread([] { raise(SIGHUP); }).join();
+            fputs("after the end\n", stderr);
+            exit(4);
+        },
+        testing::ExitedWithCode(255),
+        AllOf(HasSubstr("E: It seems this is the end... caught signal 1, exiting...\n\n"),
+              Not(HasSubstr("after the end"))));
 }
 
 // A request that no safe point serves (the program waits for good, as on a
