@@ -28,14 +28,18 @@ FRAME_NAME = re.compile(r"korvite_shot[0-9]{4}\.tga")
 # bound"; --bound NAME=VALUE overrides one.
 BOUNDS = {
     "window": "8192x8192",  # 2^26 pixels, the bound of an image
-    "3ds-keys": 2048,  # keys in one track
+    "3ds-keys": 20000,  # keys in one track
     "3ds-meshes": 4096,  # meshes in one file
     "3ds-nodes": 8192,  # keyframer nodes in one file
     "curve-points": 65536,  # the most a curve file may declare
-    "psys-psize": 256,  # the largest size a particle is born with
-    "psys-life": 600,  # seconds: the longest life a particle is born with
+    "psys-psize": 1000000,  # the largest size a particle is born with
+    # seconds: no bound, a particle is born with the file's life, so the rows
+    # at the bound take the largest float that the hostile rows take (1e38)
+    "psys-life": "none",
     "psys-birth-rate": 10000,  # births a second: at -f 1, the most made in one update
 }
+# A bound of the readers that no row sets but rows reach, for the header.
+REACHED = {"psys-live": 65536}  # the most particles a system holds
 
 # Ogg page headers with nothing after them: "OggS", version 0, no flags, a
 # zero granule position, serial and sequence number, a checksum that fits no
@@ -472,9 +476,10 @@ def hostile_cases(bounds, jpegs):
     for kind in ("catmullrom", "bspline"):
         at_bound.append(("data/curve00",) + curve_points(int(bounds["curve-points"]), kind)
                         + (False,))
+    life = huge if bounds["psys-life"] == "none" else bounds["psys-life"]
     at_bound.append((psys,)
                     + psys_values([("birth-rate", bounds["psys-birth-rate"]),
-                                   ("life", bounds["psys-life"]), ("psize", bounds["psys-psize"])])
+                                   ("life", life), ("psize", bounds["psys-psize"])])
                     + (False,))
 
     cases = list(at_cost)
@@ -537,7 +542,7 @@ def main():
                      for kind in ("baseline", "progressive")}
             cases = [c for c in hostile_cases(bounds, jpegs)
                      if re.search(options.only, "%s: %s" % (c[0], c[2] or ""))]
-            print("Bounds: " + ", ".join("%s %s" % kv for kv in bounds.items())
+            print("Bounds: " + ", ".join("%s %s" % kv for kv in {**bounds, **REACHED}.items())
                   + "; timeout %g s; %s" % (timeout, os.path.basename(options.kelvara)))
             print()
         else:

@@ -32,14 +32,19 @@ constexpr int max_node_depth = 1024;
 // track from its head again for each evaluation, which the loader makes at
 // every key frame: the cost grows with the square of each count, minutes
 // for files of a few megabytes. Modelling programs' files hold a few dozen
-// objects, with a node each, and tracks of at most a few hundred keys (a
-// key every other frame of a 300-frame animation). The bounds leave room
-// for a hundred times the objects and ten times the keys, and keep each
-// square under half a second. There is a node for each object, light,
-// camera and target, so the nodes may be twice the objects.
+// objects, with a node each; the object bounds leave room for a hundred
+// times that and keep each square under half a second. There is a node for
+// each object, light, camera and target, so the nodes may be twice the
+// objects. A baked or motion-captured animation exports a key for every
+// frame: ten minutes at 30 frames a second is 18,001 keys (frames 0 to
+// 18,000), and the key bound passes eleven minutes. One track at the bound
+// costs about 0.8 s to load, half of it lib3ds's read and half the loader's
+// evaluations, against 0.7 ms for the demo's duck (a file of such tracks
+// about 2 s a megabyte); a node whose position, rotation and scale tracks
+// are each at the bound, at frames apart, costs about 7 s (1.2 MB).
 constexpr std::uint32_t max_objects = 4096;
 constexpr std::uint32_t max_nodes = 2 * max_objects;
-constexpr std::int64_t max_track_keys = 2048;
+constexpr std::int64_t max_track_keys = 20000;
 
 enum : std::uint16_t {
     MAIN = 0x4D4D,

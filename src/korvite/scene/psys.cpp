@@ -177,7 +177,7 @@ void ParticleSystem::give_births(long n, const PRS& emitter) {
         p->velocity = params.shoot().transformed(emitter.rotation);
         p->friction = params.friction;
         p->birth_time = tb;
-        p->lifespan = limited_life(params.life());
+        p->lifespan = params.life();
         particles.push_back(std::move(p));
 
         pos += step;
@@ -185,8 +185,8 @@ void ParticleSystem::give_births(long n, const PRS& emitter) {
     }
 }
 
-// A size or life beyond its limit is born at the limit; a NaN stays, as it
-// draws nothing and dies at once.
+// A size beyond the limit is born at the limit; a NaN stays, as it draws
+// nothing and dies at once.
 float ParticleSystem::limited_size(float size) {
     if (!(std::fabs(size) > max_particle_size)) {
         return size;
@@ -196,17 +196,6 @@ float ParticleSystem::limited_size(float size) {
         size_limited = true;
     }
     return std::copysign(max_particle_size, size);
-}
-
-float ParticleSystem::limited_life(float life) {
-    if (!(life > max_particle_life)) {
-        return life;
-    }
-    if (!life_limited) {
-        warning("particle system: particle life of %g s limited to %g s", life, max_particle_life);
-        life_limited = true;
-    }
-    return max_particle_life;
 }
 
 // Up to count steps each, newborns included, so that every particle gets the

@@ -48,21 +48,28 @@ struct ParticleSysParams {
 };
 
 // Births in one update beyond this (either way) are not made, nor particles
-// beyond the live limit; a size beyond the size limit (either way) or a life
-// beyond the life limit (seconds) is born at the limit. Each limit is
-// reported once per system.
-// The data's systems hold up to some 6,000 particles of sizes up to 110 that
-// live up to 7 s. A size is a sprite's width in pixels at 10 units from the
-// eye, and 256 is the widest sprite drawn. A file whose values are all beyond
-// the limits fills each of its systems to the live limit with particles of
-// the largest size: the two limits together keep such a frame within a few
-// times an ordinary one, and its memory far below twice an ordinary run's.
-// A life of ten minutes outlasts the demo; limited, particles that would
-// never die make way for new ones in the end.
+// beyond the live limit; a size beyond the size limit (either way) is born
+// at the limit. Each limit is reported once per system. A life is born as
+// the file gives it.
+// The data's systems hold up to some 6,300 particles (the stars) of sizes up
+// to 110 that live up to 7 s; the largest halo is 2400. A size is a sprite's
+// width in pixels at 10 units from the eye, attenuated with the distance
+// (and clamped by OpenGL to its largest point size), or, for a big particle,
+// a quad of half side size / 100 units that nothing clamps: the size limit,
+// over 400 times the data's largest size or halo, changes no size a file
+// would plausibly give and only keeps the arithmetic finite. Lives have no
+// limit, since colour and size follow age / life from a particle's birth;
+// a life that outlasts the demo simply never ends. The live limit, ten times
+// the data's largest system, bounds the memory and the cost. A file whose
+// values are all beyond the limits fills each of its systems to the live
+// limit with sprites of OpenGL's largest point size (255 pixels under
+// llvmpipe): with birth rate, life and size at 1e38, orvane.psys's four
+// streams cost the pipes' frames 2 to 23 s each at 320x240 and at 800x600,
+// against 4 to 24 ms undamaged (some 500 to 3,000 times; 8 cores), and the
+// run's peak resident size rises from some 200 MB to 560 MB.
 const float max_births_per_update = 10000;
-const std::size_t max_live_particles = 16384;
-const float max_particle_size = 256;
-const float max_particle_life = 600;
+const std::size_t max_live_particles = 65536;
+const float max_particle_size = 1e6f;
 
 // The system uses none of its base's particle fields. It owns its particles,
 // and not the textures or the curve of its parameters.
@@ -112,11 +119,9 @@ private:
     bool births_limited = false; // reported
     bool live_limited = false;   // reported
     bool size_limited = false;   // reported
-    bool life_limited = false;   // reported
 
     void give_births(long n, const PRS& emitter);
     float limited_size(float size);
-    float limited_life(float life);
     void step_particles(long count);
     void drop_born_after(float t);
     void draw_particles() const;

@@ -655,12 +655,12 @@ TEST_F(Check3dsTest, CountsBeyondTheirBoundsAreRefused) {
         {"nodes", 8192, [](std::uint32_t n) { return file_of({}, repeated(n, node_record)); },
          0xB002, -1, "node", "is beyond the 8192 nodes a file may hold",
          [](const Lib3dsFile* f) { return node_count(f->nodes); }},
-        {"keys in each of four tracks of two nodes", 2048,
+        {"keys in each of four tracks of two nodes", 20000,
          [](std::uint32_t n) {
              const Bytes tracks = track_of(0xB020, n, 12) + track_of(0xB021, n, 16);
              return file_of({}, object_node("a", tracks) + object_node("b", tracks));
          },
-         0xB020, 0, "track", "holds 2049 keys, beyond the 2048 a track may hold",
+         0xB020, 0, "track", "holds 20001 keys, beyond the 20000 a track may hold",
          [](const Lib3dsFile* f) {
              unsigned fewest = ~0u;
              for (const Lib3dsNode* n = f->nodes; n; n = n->next) {
@@ -670,16 +670,16 @@ TEST_F(Check3dsTest, CountsBeyondTheirBoundsAreRefused) {
              }
              return fewest;
          }},
-        {"keys of a track over two chunks", 2048,
+        {"keys of a track over two chunks", 20000,
          [](std::uint32_t n) {
              return file_of({}, object_node("a", track_of(0xB020, n / 2, 12) +
                                                      track_of(0xB020, n - n / 2, 12)));
          },
-         0xB020, 1, "track", "holds 2049 keys, beyond the 2048 a track may hold",
+         0xB020, 1, "track", "holds 20001 keys, beyond the 20000 a track may hold",
          [](const Lib3dsFile* f) { return list_length(f->nodes->data.object.pos_track.keyL); }},
-        {"keys of a hide track", 2048,
+        {"keys of a hide track", 20000,
          [](std::uint32_t n) { return file_of({}, object_node("a", track_of(0xB029, n, 0))); },
-         0xB029, 0, "track", "holds 2049 keys, beyond the 2048 a track may hold",
+         0xB029, 0, "track", "holds 20001 keys, beyond the 20000 a track may hold",
          [](const Lib3dsFile* f) { return list_length(f->nodes->data.object.hide_track.keyL); }},
     };
     for (const Case& c : cases) {

@@ -421,7 +421,7 @@ TEST_F(PsysTest, OtherParticleTypeEndsTheProgramAtABirth) {
 TEST_F(PsysTest, BirthsAreLimited) {
     Probe ps;
     ParticleSysParams p = still();
-    p.life = Fuzzy(max_particle_life, 0);
+    p.life = Fuzzy(1e30f, 0);
     p.birth_rate = Fuzzy(1e30f, 0);
     ps.set_params(p);
     CaptureStderr();
@@ -468,27 +468,30 @@ TEST_F(PsysTest, BirthsAreLimited) {
     EXPECT_FALSE(std::isnan(nan_rate.fraction));
 }
 
-// Sizes and lives far beyond any that a system needs are born at the limits,
-// each limit reported once per system however many particles it touches;
-// values within them, a negative life and NaN stay as drawn.
-TEST_F(PsysTest, SizesAndLivesAreLimited) {
-    const float size = max_particle_size, life = max_particle_life;
+// Sizes are born as the file gives them up to a limit far beyond any that a
+// system draws, which only keeps the arithmetic finite; beyond it they are
+// born at the limit, reported once per system however many particles it
+// touches. A NaN stays. Lives have no limit: any life is born as given.
+TEST_F(PsysTest, SizesBeyondTheLimitAreLimitedAndLivesAreNot) {
+    const float size = max_particle_size;
+    EXPECT_GE(size, 240000);
     struct Case {
         const char* name;
         float psize, psize_end, life;
-        float start_size, end_size, lifespan;
+        float start_size, end_size;
         const char* warnings;
     };
     const Case cases[] = {
-        {"at the limits", size, size, life, size, size, life, ""},
-        {"far beyond", 1e38f, -1, 1e38f, size, size, life,
-         "W: particle system: particle size 1e+38 limited to 256\n"
-         "W: particle system: particle life of 1e+38 s limited to 600 s\n"},
-        {"end size beyond", 20, 3e38f, 5, 20, size, 5,
-         "W: particle system: particle size 3e+38 limited to 256\n"},
-        {"negative beyond", -1e38f, 0, 5, -size, 0, 5,
-         "W: particle system: particle size -1e+38 limited to 256\n"},
-        {"not a number", NAN, -1, 5, NAN, NAN, 5, ""},
+        {"the largest of the data and beyond", 2400, 300, 1000, 2400, 300, ""},
+        {"at the limit", size, size, 600, size, size, ""},
+        {"far beyond", 1e38f, -1, 1e38f, size, size,
+         "W: particle system: particle size 1e+38 limited to 1e+06\n"},
+        {"end size beyond", 20, 3e38f, 5, 20, size,
+         "W: particle system: particle size 3e+38 limited to 1e+06\n"},
+        {"negative beyond", -1e38f, 0, 5, -size, 0,
+         "W: particle system: particle size -1e+38 limited to 1e+06\n"},
+        {"not a number", NAN, -1, 5, NAN, NAN, ""},
+        {"an endless life", 20, -1, INFINITY, 20, 20, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -509,21 +512,24 @@ TEST_F(PsysTest, SizesAndLivesAreLimited) {
         for (const std::unique_ptr<BillboardParticle>& b : ps.particles) {
             EXPECT_TRUE(same(b->start_size, c.start_size)) << b->start_size;
             EXPECT_TRUE(same(b->end_size, c.end_size)) << b->end_size;
-            EXPECT_EQ(b->lifespan, c.lifespan);
+            EXPECT_EQ(b->lifespan, c.life);
         }
     }
 
-    // A negative life dies at once, as any life of 0 or less.
-    Probe ps;
-    ParticleSysParams p = still();
-    p.life = Fuzzy(-1e38f, 0);
-    p.birth_rate = Fuzzy(20, 0);
-    ps.set_params(p);
-    CaptureStderr();
-    at(ps, 1000);
-    at(ps, 1100);
-    EXPECT_EQ(GetCapturedStderr(), "");
-    EXPECT_TRUE(ps.particles.empty());
+    // A negative or NaN life dies at once, as any life of 0 or less.
+    for (float life : {-1e38f, -1.0f, NAN}) {
+        SCOPED_TRACE(life);
+        Probe ps;
+        ParticleSysParams p = still();
+        p.life = Fuzzy(life, 0);
+        p.birth_rate = Fuzzy(20, 0);
+        ps.set_params(p);
+        CaptureStderr();
+        at(ps, 1000);
+        at(ps, 1100);
+        EXPECT_EQ(GetCapturedStderr(), "");
+        EXPECT_TRUE(ps.particles.empty());
+    }
 }
 
 // A clock set back, as when the script starts a part again, gives a negative
