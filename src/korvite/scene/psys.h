@@ -60,13 +60,9 @@ struct ParticleSysParams {
 // would plausibly give and only keeps the arithmetic finite. Lives have no
 // limit, since colour and size follow age / life from a particle's birth;
 // a life that outlasts the demo simply never ends. The live limit, ten times
-// the data's largest system, bounds the memory and the cost. A file whose
-// values are all beyond the limits fills each of its systems to the live
-// limit with sprites of OpenGL's largest point size (255 pixels under
-// llvmpipe): with birth rate, life and size at 1e38, orvane.psys's four
-// streams cost the pipes' frames 2 to 23 s each at 320x240 and at 800x600,
-// against 4 to 24 ms undamaged (some 500 to 3,000 times; 8 cores), and the
-// run's peak resident size rises from some 200 MB to 560 MB.
+// the data's largest system, bounds the memory and the number of sprites;
+// a file whose values are all beyond the limits fills each of its systems
+// to it with sprites of OpenGL's largest point size, and costs what it draws.
 const float max_births_per_update = 10000;
 const std::size_t max_live_particles = 65536;
 const float max_particle_size = 1e6f;
