@@ -7,7 +7,9 @@
 # named.
 build_targets() {
     install_missing_packages
-    configure_and_build -DKORVITE_TESTS=ON -DKORVITE_BENCH=ON -- "$@"
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKORVITE_TESTS=ON -DKORVITE_BENCH=ON
+    cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "$@"
 }
 
 # Builds kelvara and datagen in build/ with the demo's packages alone. A new
@@ -18,19 +20,8 @@ build_demo() {
     install_missing_packages demo
     local options=()
     [ -f "$root/build/CMakeCache.txt" ] || options=(-DKORVITE_TESTS=OFF -DKORVITE_BENCH=OFF)
-    configure_and_build "${options[@]}" -- kelvara datagen
-}
-
-# configure_and_build [cmake option]... -- target...
-configure_and_build() {
-    local options=()
-    while [ "$1" != -- ]; do
-        options+=("$1")
-        shift
-    done
-    shift
     cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
-    cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "$@"
+    cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target kelvara datagen
 }
 
 # Writes a new data set into the directory, which must exist.

@@ -14,7 +14,7 @@ korvite_demo_packages=(
 
 # What the tests, benchmarks, fuzzing and profiling add.
 korvite_test_packages=(
-    # the fuzz targets and their sanitizer runtime
+    # the fuzz targets' compiler and its runtime (libFuzzer, the sanitizers)
     clang-14 libclang-rt-14-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libstb-dev
