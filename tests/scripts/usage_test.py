@@ -14,8 +14,10 @@ import unittest
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
 
-SCRIPTS = ('bench', 'damage-table', 'demo', 'ending-outcomes', 'fuzz', 'layout-lines',
-           'measure-demo', 'perf-demo', 'test', 'valgrind-demo')
+# Every command in scripts/: the sourced and imported files are not executable.
+SCRIPTS = sorted(name for name in os.listdir(os.path.join(SOURCE, 'scripts'))
+                 if os.path.isfile(os.path.join(SOURCE, 'scripts', name))
+                 and os.access(os.path.join(SOURCE, 'scripts', name), os.X_OK))
 STUBS = ('apt-get', 'sudo', 'dpkg-query', 'cmake', 'ctest', 'make', 'xvfb-run', 'Xvfb',
          'clang-14', 'perf', 'valgrind')
 
@@ -50,6 +52,7 @@ class ScriptUsage(unittest.TestCase):
         return calls, sorted(set(os.listdir(self.top)) - {'scripts'})
 
     def test_help(self):
+        self.assertIn('demo', SCRIPTS)
         for name in SCRIPTS:
             for word in ('--help', '-h'):
                 with self.subTest(script=name, word=word):
