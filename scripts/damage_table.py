@@ -504,10 +504,15 @@ def parse_bounds(texts):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--kelvara", required=True)
-    parser.add_argument("--datagen", required=True)
-    parser.add_argument("--only", default="",
+    build = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build")
+    # No abbreviations: the wrapper checks the options before it builds.
+    parser = argparse.ArgumentParser(prog="scripts/damage-table", allow_abbrev=False)
+    parser.add_argument("--kelvara", metavar="PATH", default=os.path.join(build, "src", "kelvara"),
+                        help="the kelvara to run (default the one in build/)")
+    parser.add_argument("--datagen", metavar="PATH",
+                        default=os.path.join(build, "tools", "datagen", "datagen"),
+                        help="the datagen to run (default the one in build/)")
+    parser.add_argument("--only", metavar="REGEX", default="",
                         help="a regular expression on the file paths (with --hostile, on "
                         "\"path: damage\")")
     parser.add_argument("--hostile", action="store_true",
@@ -515,7 +520,7 @@ def main():
     parser.add_argument("--bound", action="append", default=[], metavar="NAME=VALUE",
                         help="the largest size a reader accepts, for the rows at the bound: "
                         + ", ".join("%s (%s)" % kv for kv in BOUNDS.items()))
-    parser.add_argument("--timeout", type=float, default=TIMEOUT_S,
+    parser.add_argument("--timeout", metavar="S", type=float, default=TIMEOUT_S,
                         help="seconds after which a run is killed (default %d)" % TIMEOUT_S)
     options = parser.parse_args()
     # The runs start in the data set's copy: a relative path would be taken from there.

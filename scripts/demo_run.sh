@@ -2,11 +2,26 @@
 # a fresh data set, and the changes a measuring run makes to that set.
 # Needs packages.sh sourced first and $root set to the source tree.
 
-# Configures build/ (RelWithDebInfo) and builds the targets named.
+# Installs every package, configures build/ (RelWithDebInfo) with the tests
+# and benchmarks, whatever an earlier configure chose, and builds the targets
+# named.
 build_targets() {
     install_missing_packages
-    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKORVITE_TESTS=ON -DKORVITE_BENCH=ON
     cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "$@"
+}
+
+# Builds kelvara and datagen in build/ with the demo's packages alone. A new
+# build/ leaves out the tests and benchmarks, which would look for the
+# others; one that has them (scripts/test made it, and installed what they
+# need) keeps them, so that it stays whole and nothing is built again.
+build_demo() {
+    install_missing_packages demo
+    local options=()
+    [ -f "$root/build/CMakeCache.txt" ] || options=(-DKORVITE_TESTS=OFF -DKORVITE_BENCH=OFF)
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
+    cmake --build "$root/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target kelvara datagen
 }
 
 # Writes a new data set into the directory, which must exist.

@@ -1,13 +1,21 @@
 # Sourced by the set-up scripts: the Debian 12 packages the project builds,
-# tests and runs with, and a function that installs those that are missing.
+# tests and runs with, a function that installs those that are missing, and
+# the scripts' shared pieces of set-up.
 
-korvite_packages=(
+# What building and playing the demo (kelvara and datagen) needs.
+korvite_demo_packages=(
     # toolchain
-    build-essential cmake pkg-config clang-14 libclang-rt-14-dev
+    build-essential cmake pkg-config
     # libraries the programs link
     libsdl1.2-dev lib3ds-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev libgl-dev
     # headless OpenGL: X server and Mesa's software renderer
     xvfb xauth libgl1-mesa-dri libglx-mesa0
+)
+
+# What the tests, benchmarks, fuzzing and profiling add.
+korvite_test_packages=(
+    # the fuzz targets' compiler and its runtime (libFuzzer, the sanitizers)
+    clang-14 libclang-rt-14-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libstb-dev
     imagemagick xdotool locales
@@ -23,9 +31,11 @@ korvite_packages=(
     linux-perf
 )
 
+# Installs the missing packages of both lists, or with "demo" of the demo's.
 install_missing_packages() {
-    local missing=() p
-    for p in "${korvite_packages[@]}"; do
+    local wanted=("${korvite_demo_packages[@]}") missing=() p
+    [ "${1:-}" = demo ] || wanted+=("${korvite_test_packages[@]}")
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$p")
     done
@@ -52,4 +62,9 @@ with_display() {
     else
         xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$@"
     fi
+}
+
+# Prints the running script's header comment, its usage.
+script_usage() {
+    awk 'NR > 1 { if (!/^#/) exit; sub(/^# ?/, ""); print }' "$0"
 }
