@@ -229,13 +229,10 @@ void arm_deadline(unsigned int seconds) {
     _exit(255);
 }
 
-// Milliseconds on the monotonic clock, which a handler may read; never
-// time_none, which stands for no request.
+// The engine's millisecond clock, which a handler may read (the monotonic
+// clock); never time_none, which stands for no request.
 std::uint32_t request_time_ms() {
-    struct timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto ms = static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                                               static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+    const std::uint32_t ms = sys_get_msec();
     return ms == time_none ? ms - 1 : ms;
 }
 
